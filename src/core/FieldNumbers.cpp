@@ -114,9 +114,12 @@ namespace {
 
 void putText(Field &field, const QString &text)
 {
-    // Number texts are ASCII: characters are bytes.
+    // Number texts are ASCII: characters are bytes. The field is named; a command or the
+    // roll-up that knows the line or level names it too (ComputedAt, RefuseTotalOverflow).
     if (field.Size() > 0 && text.size() > field.Size())
-        throw NumberError::overflow();
+        throw NumberError(NumberError::Kind::Overflow,
+                          field.MessageSubject() + QStringLiteral(" : ")
+                              + NumberError::overflow().message());
     field.SetAsString(text);
 }
 

@@ -45,8 +45,9 @@ Fixed fixedOf(const QVariant &value);
 
 // ---- Writing -------------------------------------------------------------------------------
 
-// Writes the value: decimal text into a text field, refused with NumberError (Overflow) when
-// the text would not fit the field's width (the field would cut it); a real otherwise.
+// Writes the value: decimal text into a text field, refused with NumberError (Overflow, naming
+// the field) when the text would not fit the field's width (the field would cut it); a real
+// otherwise.
 void put(Field &field, Fixed value);
 // Decimal text with four decimals where they fit the width, else the shortest exact text.
 void putFourDecimals(Field &field, Fixed value);

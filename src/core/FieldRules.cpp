@@ -185,9 +185,13 @@ void declareLine(Declare d)
     // are typed with one. A price-text line holds its text in place of price and amount.
     for (const char *field : {"fMSu", "fGSu"})
         d.textNumber(field, -999999.999, 999999.999, 3, 3);
-    for (const char *field : {"fMTan", "fMGen"})
+    // A level row holds its level's totals in the prices' place.
+    for (const char *field : {"fMTan", "fMGen"}) {
         d.textNumber(field, -9999999999.9, 9999999999.9, 4, 1, true);
+        d[field].totalInPlace = true;
+    }
     d.number("fTeiTan", -9999999999.9, 9999999999.9, 4, 1);
+    d["fTeiTan"].totalInPlace = true;
     d.textNumber("fKin", -99999999999999, 99999999999999, 4, 4, true);
     d.number("fRitsu1", -999, 999);
     d.number("fRitsu2", -999, 999);
@@ -527,10 +531,13 @@ QString LinePlace(DataSet &line)
 
 namespace {
 
-QString beyondRange(const FieldDomain *rule, const QString &caption, const QString &place)
+QString beyondRange(const FieldDomain *rule, const QString &caption, const QString &place,
+                    bool itemLine)
 {
     QString message = Field::Subject(caption);
-    if (rule && rule->hasRange())
+    // A total in a price's place (a level row's) holds what the field's width holds, not the
+    // item line's range.
+    if (rule && rule->hasRange() && (itemLine || !rule->totalInPlace))
         message += QStringLiteral(" は %1 から %2 の範囲が許されます")
                        .arg(dbdomain::unitsText(rule->low), dbdomain::unitsText(rule->high));
     else
@@ -544,7 +551,7 @@ void CheckComputed(const FieldDomain *rule, Fixed value, const QString &place)
 {
     if (rule && rule->kind == FieldDomain::Kind::Number && rule->hasRange()
         && (value.raw() < rule->low || value.raw() > rule->high))
-        throw CommandRefusal(beyondRange(rule, rule->caption, place));
+        throw CommandRefusal(beyondRange(rule, rule->caption, place, true));
 }
 
 void CheckComputed(const Field &field, Fixed value, const QString &place)
@@ -552,7 +559,7 @@ void CheckComputed(const Field &field, Fixed value, const QString &place)
     const FieldDomain *rule = field.Domain();
     if (rule && rule->kind == FieldDomain::Kind::Number && rule->hasRange()
         && (value.raw() < rule->low || value.raw() > rule->high))
-        RefuseOverflow(field, place);
+        throw CommandRefusal(beyondRange(rule, field.MessageLabel(), place, true));
 }
 
 void CheckLineFigures(DataSet &line, const QString &place)
@@ -575,10 +582,20 @@ void CheckLineFigures(DataSet &line, const QString &place)
 
 void RefuseOverflow(const FieldDomain *rule, const QString &place)
 {
-    throw CommandRefusal(beyondRange(rule, rule ? rule->caption : QString(), place));
+    throw CommandRefusal(beyondRange(rule, rule ? rule->caption : QString(), place, true));
 }
 
 void RefuseOverflow(const Field &field, const QString &place)
 {
-    throw CommandRefusal(beyondRange(field.Domain(), field.MessageLabel(), place));
+    throw CommandRefusal(beyondRange(field.Domain(), field.MessageLabel(), place, true));
+}
+
+void RefuseTotalOverflow(const Field &field, const QString &place)
+{
+    throw CommandRefusal(beyondRange(field.Domain(), field.MessageLabel(), place, false));
+}
+
+QString LevelPlace(int level)
+{
+    return QStringLiteral("工事項目 %1").arg(level);
 }

@@ -66,6 +66,10 @@ public:
 // ("工事項目 1, 行 3"), and of the line a cursor of the lines stands on.
 QString LinePlace(int level, int row);
 QString LinePlace(DataSet &line);
+// The place of a level's record (its totals) in a refusal: "工事項目 1". The cover's is
+// CoverPlace.
+QString LevelPlace(int level);
+inline constexpr const char16_t *CoverPlace = u"表紙";
 
 // Refuses a figure beyond the range of the field's rule (no rule, or one without a range:
 // nothing).
@@ -80,6 +84,9 @@ void CheckLineFigures(DataSet &line, const QString &place);
 // The field, where there is one, is named as its other messages name it.
 [[noreturn]] void RefuseOverflow(const FieldDomain *rule, const QString &place);
 [[noreturn]] void RefuseOverflow(const Field &field, const QString &place);
+// The same for a total of a level row, a level or the cover, which holds what its field's width
+// holds (a level row's price holds its level's total).
+[[noreturn]] void RefuseTotalOverflow(const Field &field, const QString &place);
 template<class What, class F>
 decltype(auto) ComputedAt(const What &rule, const QString &place, F &&compute)
 {

@@ -1,5 +1,6 @@
 // Level totals and their roll-up into the level rows of the parent levels and the cover.
 
+#include "core/FieldRules.h"
 #include "core/ZMGlobals.h"
 #include "core/ZMTblEngine.h"
 #include "core/myLib50.h"
@@ -137,13 +138,45 @@ std::array<Fixed, 26> readSlots(const std::array<Field *, 26> &fields)
     return out;
 }
 
+// Writes a total into a field of a level row, a level or the cover (`place`): a figure beyond
+// what the engine computes with, or wider than the field holds, is refused naming the field and
+// the place, as the commands' refusals are.
+template<class W>
+void writeTotal(Field &field, const QString &place, W &&write)
+{
+    try {
+        write();
+    } catch (const CommandRefusal &) {
+        throw;
+    } catch (const NumberError &e) {
+        if (e.kind() != NumberError::Kind::Overflow)
+            throw;
+        RefuseTotalOverflow(field, place);
+    }
+}
+
+template<class F>
+void putTotal(Field &field, const QString &place, F &&compute)
+{
+    writeTotal(field, place, [&] { put(field, compute()); });
+}
+
+void putTotal(Field &field, const QString &place, Fixed value)
+{
+    putTotal(field, place, [value] { return value; });
+}
+
 // The slots a full recomputation derives from the lines (all up to the composite factor
 // totals but tax-included and payments), each written only where it differs.
-void putRecomputed(const std::array<Field *, 26> &fields, const TFrmDbm::TotalVector &values)
+void putRecomputed(const std::array<Field *, 26> &fields, const TFrmDbm::TotalVector &values,
+                   const QString &place)
 {
     for (int i = 0; i <= TFrmDbm::KakeF2; ++i) {
-        if (i != TFrmDbm::SouKin && i != TFrmDbm::Nyukin)
-            putIfDifferent(*fields[i], values[i]);
+        if (i == TFrmDbm::SouKin || i == TFrmDbm::Nyukin)
+            continue;
+        Field &field = *fields[i];
+        if (field.IsNull() || num(field) != values[i])
+            putTotal(field, place, values[i]);
     }
 }
 
@@ -263,7 +296,16 @@ bool TFrmDbm::sumLevel(const QString &key, int level, const CoverRules &cover,
 {
     Fixed labourPrice;
     Fixed labourCost;
-    TotalVector newValues = sumLines(lines, labourPrice, labourCost);
+    // A sum beyond what the engine computes with is refused naming the level (or the cover).
+    const QString place = level == 0 ? QString::fromUtf16(CoverPlace) : LevelPlace(level);
+    TotalVector newValues;
+    try {
+        newValues = sumLines(lines, labourPrice, labourCost);
+    } catch (const NumberError &e) {
+        if (e.kind() != NumberError::Kind::Overflow || dynamic_cast<const CommandRefusal *>(&e))
+            throw;
+        throw CommandRefusal(place + QStringLiteral(" : ") + e.message());
+    }
     TotalVector oldValues {};
     const auto &coverFields = slotsOf(TblKen, CoverTotalFields);
     if (level == 0) {
@@ -275,7 +317,7 @@ bool TFrmDbm::sumLevel(const QString &key, int level, const CoverRules &cover,
             const auto &totals = slotsOf(TblKbn, LevelTotalFields);
             TblKbn.Edit();
             for (int i = 0; i < 26; ++i)
-                put(*totals[i], newValues[i]);
+                putTotal(*totals[i], place, newValues[i]);
             put(TblKbn.FieldByName(QStringLiteral("fRouTan")), labourPrice);
             put(TblKbn.FieldByName(QStringLiteral("fRouGen")), labourCost);
             TblKbn.Post();
@@ -294,8 +336,9 @@ bool TFrmDbm::sumLevel(const QString &key, int level, const CoverRules &cover,
     for (int i = 0; i < 26; ++i) {
         if (i == Nyukin && cover.paymentEntry != 0)
             continue;
-        put(*coverFields[i],
-            level == 0 && i == Tax ? newValues[i] : current[i] - oldValues[i] + newValues[i]);
+        putTotal(*coverFields[i], QString::fromUtf16(CoverPlace), [&] {
+            return level == 0 && i == Tax ? newValues[i] : current[i] - oldValues[i] + newValues[i];
+        });
     }
     TblKen.Post();
     return true;
@@ -346,19 +389,21 @@ bool TFrmDbm::propagateToParent(const QString &key, int level, TotalVector &oldV
         const int rowLevel = f.KouNo->AsInteger();
         const int rowNumber = f.GyoNo->AsInteger();
         row.Edit();
-        put(*f.MTan, newValues[0]);
-        put(*f.MGen, newValues[1]);
-        put(*f.SouTan, newValues[SouKin]);
-        put(*f.TeiTan, newValues[TeiKin]);
-        put(*f.Kake, newValues[KakeF1]);
+        const QString place = LinePlace(rowLevel, rowNumber);
+        putTotal(*f.MTan, place, newValues[0]);
+        putTotal(*f.MGen, place, newValues[1]);
+        putTotal(*f.SouTan, place, newValues[SouKin]);
+        putTotal(*f.TeiTan, place, newValues[TeiKin]);
+        putTotal(*f.Kake, place, newValues[KakeF1]);
         for (int i = 0; i < 26; ++i) {
             if (i == Nyukin)
-                putFourDecimals(*rowFields[i], scaled[i]);
+                writeTotal(*rowFields[i], place,
+                           [&] { putFourDecimals(*rowFields[i], scaled[i]); });
             else
-                put(*rowFields[i], scaled[i]);
+                putTotal(*rowFields[i], place, scaled[i]);
         }
-        put(*f.BuKin, scaled[KakeF1]);
-        put(*f.BuGen, scaled[KakeF2]);
+        putTotal(*f.BuKin, place, scaled[KakeF1]);
+        putTotal(*f.BuGen, place, scaled[KakeF2]);
         put(*f.RouTan, labourPrice);
         put(*f.RouGen, labourCost);
         row.Post();
@@ -374,8 +419,10 @@ bool TFrmDbm::propagateToParent(const QString &key, int level, TotalVector &oldV
         if (!TblKbn.FindKey({key, parent}))
             return false;
         TblKbn.Edit();
+        const QString levelPlace = LevelPlace(parent);
         for (int i = 0; i < 26; ++i)
-            put(*levelTotals[i], num(*levelTotals[i]) - oldValues[i] + newValues[i]);
+            putTotal(*levelTotals[i], levelPlace,
+                     [&] { return num(*levelTotals[i]) - oldValues[i] + newValues[i]; });
         put(TblKbn.FieldByName(QStringLiteral("fRouTan")), labourPrice);
         put(TblKbn.FieldByName(QStringLiteral("fRouGen")), labourCost);
         TblKbn.Post();
@@ -419,12 +466,17 @@ void TFrmDbm::adjustParentSumLines(const QString &key, int level, TotalVector &n
             continue;
         sums.GotoBookmark(s.bookmark);
         sums.Edit();
+        const QString place = LinePlace(level, s.row);
         for (int i = 0; i < AmountFieldCount; ++i)
-            put(*amounts[i], num(*amounts[i]) + newValues[i] - oldValues[i]);
+            putTotal(*amounts[i], place,
+                     [&] { return num(*amounts[i]) + newValues[i] - oldValues[i]; });
         for (int slot : {int(SouKin), int(TeiKin)})
-            put(*amounts[slot], num(*amounts[slot]) + newValues[slot] - oldValues[slot]);
-        put(*f.BuKin, realNum(*f.BuKin) + newValues[KakeF1] - oldValues[KakeF1]);
-        put(*f.BuGen, realNum(*f.BuGen) + newValues[KakeF2] - oldValues[KakeF2]);
+            putTotal(*amounts[slot], place,
+                     [&] { return num(*amounts[slot]) + newValues[slot] - oldValues[slot]; });
+        putTotal(*f.BuKin, place,
+                 [&] { return realNum(*f.BuKin) + newValues[KakeF1] - oldValues[KakeF1]; });
+        putTotal(*f.BuGen, place,
+                 [&] { return realNum(*f.BuGen) + newValues[KakeF2] - oldValues[KakeF2]; });
         sums.Post();
     }
     for (const SumLine &t : taxLines) {
@@ -480,7 +532,7 @@ void TFrmDbm::RecalcEstimate(const QString &key, int level)
     if (level == 0) {
         TblKen.FindKey({key});
         TblKen.Edit();
-        putRecomputed(slotsOf(TblKen, CoverTotalFields), sums);
+        putRecomputed(slotsOf(TblKen, CoverTotalFields), sums, QString::fromUtf16(CoverPlace));
         postIfModified(TblKen);
     } else {
         LineValues *row = nullptr;
@@ -557,7 +609,7 @@ void TFrmDbm::storeLevelTotals(const QString &key, int level, const TotalVector 
     if (!TblKbn.FindKey({key, level}))
         return;
     TblKbn.Edit();
-    putRecomputed(slotsOf(TblKbn, LevelTotalFields), sums);
+    putRecomputed(slotsOf(TblKbn, LevelTotalFields), sums, LevelPlace(level));
     postIfModified(TblKbn);
     if (!row)
         return;
@@ -570,9 +622,11 @@ void TFrmDbm::storeLevelTotals(const QString &key, int level, const TotalVector 
 
     findLine(TblMei, key, row->level, row->row);
     TblMei.Edit();
-    putIfDifferent(*f.MTan, sums[0]);
-    putIfDifferent(*f.MGen, sums[1]);
-    putRecomputed(slotsOf(TblMei, LevelRowFields), scaled);
+    const QString place = LinePlace(row->level, row->row);
+    for (const auto &[field, value] : {std::pair {f.MTan, sums[0]}, std::pair {f.MGen, sums[1]}})
+        if (field->IsNull() || num(*field) != value)
+            putTotal(*field, place, value);
+    putRecomputed(slotsOf(TblMei, LevelRowFields), scaled, place);
     postIfModified(TblMei);
     row->kin = f.Amount[0]->AsString();
     for (int i = 1; i < AmountFieldCount; ++i)

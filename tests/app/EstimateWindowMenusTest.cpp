@@ -190,7 +190,8 @@ TEST_F(WindowKeysTest, AutoMasterWritesTheItemOnlyOfALineThatStands)
     dialogs.boxes.clear();
     press(Qt::Key_Down);
     ASSERT_EQ(dialogs.boxes.size(), 1);
-    EXPECT_TRUE(dialogs.boxes[0].text.contains(u"数値が大きすぎます"))
+    EXPECT_EQ(dialogs.boxes[0].text,
+              QStringLiteral("\r\n工事項目 0, 行 1 : 項目 '単価' : 数値が大きすぎます"))
         << dialogs.boxes[0].text.toStdString();
     EXPECT_TRUE(window->LineChanging());
     EXPECT_EQ(item(), QStringLiteral("継手 1500"));

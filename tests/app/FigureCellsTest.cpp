@@ -150,7 +150,7 @@ protected:
                {{"fCD", 150}, {"fMei", QStringLiteral("鋼材")}});
         addRow(folders.items, QStringLiteral("Z9HIMST.DB"),
                {{"fCD", 90}, {"fHinsyu", 150}, {"fMei", QStringLiteral("分類90")}});
-        // The widest an item holds: a five-digit code, a name of 80 bytes, prices of 13 digits,
+        // The widest an item holds: a five-digit code, a name of 80 bytes, prices of 13 characters,
         // a quantity of 6 digits and 3 decimals.
         for (int code : {90998, 90999})
             addRow(folders.items, QStringLiteral("Z9HINMEI.DB"),
@@ -158,9 +158,9 @@ protected:
                     {"fHinsyu", 150},
                     {"fMei", longName},
                     {"fHinSu1", 999999.999},
-                    {"fTanka", 9999999999999.0},
-                    {"fGenka", 9999999999999.0},
-                    {"fTeika", 9999999999999.0},
+                    {"fTanka", -9999999999.9},
+                    {"fGenka", -9999999999.9},
+                    {"fTeika", -9999999999.9},
                     {"fSetFlg", code == 90998 ? QStringLiteral("1") : QStringLiteral("2")}});
         addRow(folders.items, QStringLiteral("Z9HINSET.DB"),
                {{"fCD", 90998}, {"fGyo", 1}, {"fHinCD", 90999}, {"fbai", 999999.999}, {"fKu1", 0}});

@@ -6,6 +6,7 @@
 #include "core/ZMGlobals.h"
 #include "platform/sys/IniFile.h"
 #include "platform/ui/DbControls.h"
+#include "support/RawRows.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -339,7 +340,9 @@ TEST_F(SettingsDialogTest, StoredFontsAndSizesOutsideTheListsSelectTheDialogsOwn
     registry.writeString(QStringLiteral("KenFSize"), QStringLiteral("17"));
     registry.writeString(QStringLiteral("CodeFont"), QStringLiteral("No Such Font"));
     registry.writeString(QStringLiteral("ZaiFSize"), QStringLiteral("24"));
-    setSetting("fFSize", 40);
+    // A size beyond the record's rule, as an older version left it: stored below the table layer.
+    testsupport::storeBelowRules(work, QStringLiteral("UPDATE \"Z9DRV.DB\" SET fFSize=40"));
+    dbm->TblDrv.Refresh();
     TFrmDrv dialog;
     EXPECT_EQ(control<QComboBox>(dialog, QStringLiteral("cbKFSize"))->currentText(),
               QStringLiteral("9"));

@@ -147,13 +147,15 @@ protected:
         return items.FieldByName(field).AsString();
     }
 
-    // Types 1 into the blank boxes of the settings (環境設定), every number of the record 0.
+    // Types 1 into the blank boxes of the settings (環境設定), every number of the record 0 that
+    // its rule lets be 0.
     QStringList typeInSettings(TFrmDrv &dialog)
     {
         Table &record = FrmDbm->TblDrv;
         record.Edit();
         for (int n = 0; n < record.FieldCount(); ++n) {
-            if (record.Fields(n).IsNumeric())
+            if (record.Fields(n).IsNumeric()
+                && record.Fields(n).DomainRefusal(QVariant(qint64(0))).isEmpty())
                 record.Fields(n).SetAsInteger(0);
         }
         record.Post();

@@ -198,7 +198,8 @@ class PriceBandTest : public Lines, public ::testing::WithParamInterface<BandCas
 TEST_P(PriceBandTest, AnswersTheBandsRoundingPosition)
 {
     const BandCase c = GetParam();
-    settings({{"fTHasu1", c.setting},
+    // Each band's choice within its list (the first band's ends at 2).
+    settings({{"fTHasu1", std::min(c.setting, 2)},
               {"fTHasu2", c.setting == 3 ? 2 : c.setting},
               {"fTHasu3", c.setting},
               {"fTHasu4", c.setting},

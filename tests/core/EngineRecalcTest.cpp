@@ -1,5 +1,6 @@
 #include "EngineFixture.h"
 
+#include "core/FieldRules.h"
 #include "core/LineVocabulary.h"
 #include "platform/db/Collation.h"
 
@@ -759,6 +760,25 @@ TEST_F(EngineTest, ALevelRowCarriesItsLevelAsTheRollUpDoes)
     EXPECT_EQ(lineNumber(0, 1, "fMKake4"), F("3"));
     EXPECT_EQ(lineNumber(0, 1, "fBuGen"), F("5"));
     EXPECT_EQ(lineNumber(0, 1, "fKake"), F("1.5"));
+}
+
+// A level whose lines sum beyond what the engine computes with is refused naming the level, as
+// the commands' refusals name their place, and its record keeps its totals.
+TEST_F(EngineTest, ALevelSumBeyondTheEngineNamesTheLevel)
+{
+    cover();
+    level(0, 0);
+    level(1, 0, {{"fTKin", 5.0}});
+    levelRow(0, 1, 1, "1", "1");
+    for (int row = 1; row <= 10; ++row)
+        item(1, row, "99999999999999");
+    try {
+        dbm->SumLevel(Key, 1);
+        ADD_FAILURE() << "summed";
+    } catch (const CommandRefusal &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("工事項目 1 : 数値が大きすぎます"));
+    }
+    EXPECT_EQ(value("Z9KBN.DB", {Key, 1}, "fTKin").toDouble(), 5.0);
 }
 
 struct FactorProductCase {

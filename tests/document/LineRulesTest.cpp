@@ -1,6 +1,7 @@
 #include "core/EngineFixture.h"
 
 #include "document/LineRules.h"
+#include "support/RawRows.h"
 
 #include <gtest/gtest.h>
 
@@ -96,10 +97,21 @@ class TakeNumberedFactorTest : public LineRulesTest,
 TEST_P(TakeNumberedFactorTest, TakesTheFactorOfItsNumberOnly)
 {
     const FactorCase &c = GetParam();
+    if (c.number < 0 || c.number > 5) {
+        // A number outside the list is one a damaged file leaves: stored below the table layer.
+        f("fMisNo").SetAsString(QStringLiteral("K"));
+        lines->Post();
+        testsupport::storeBelowRules(
+            folder, QStringLiteral("UPDATE \"Z9MEISAI.DB\" SET fKake1=%1").arg(c.number));
+        lines->Refresh();
+        lines->First();
+        lines->Edit();
+    } else {
+        f("fKake1").SetAsInteger(c.number);
+    }
     f("fKake").SetAsFloat(9);
     for (int n = 1; n <= 5; ++n)
         f(QStringLiteral("fMKake%1").arg(n).toLatin1().constData()).SetAsFloat(1 + n / 10.0);
-    f("fKake1").SetAsInteger(c.number);
     TakeNumberedFactor(*lines);
     EXPECT_DOUBLE_EQ(f("fKake").AsFloat(), c.expected);
 }

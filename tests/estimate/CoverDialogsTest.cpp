@@ -82,7 +82,7 @@ TEST_P(BillFigures, FollowTheTaxHandling)
     const BillCase c = GetParam();
     setCovers(c.cover);
     if (c.fileRate != 0)
-        writeCover(window, "fZRitsu", c.fileRate);
+        writeCoverBelowRules(window, "fZRitsu", c.fileRate);
     TFrSeikyu dialog(window);
     dialog.InitPaymentMode();
     EXPECT_EQ(dialog.ui->EdKin->GetText(), QString::fromLatin1(c.sales));

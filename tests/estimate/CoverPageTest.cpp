@@ -417,8 +417,10 @@ TEST_F(CoverPageTest, AKnownCustomerFillsTheCover)
                                {"fTel1", QStringLiteral("03-1111")},
                                {"fYubin", QStringLiteral("100-0001")},
                                {"fTRitsu", 90},
-                               {"fHasu", 0},
                                {"fCD2", 3}});
+    // An older master's rounding of 0, outside the list: stored below the table layer.
+    testsupport::storeBelowRules(folders.masters,
+                                 QStringLiteral("UPDATE \"Z8TIS.DB\" SET fHasu=0 WHERE fTeiCD=7"));
     DataModuleFixture::addRow(folders.masters, QStringLiteral("Z6TNT.DB"),
                               {{"fTanCD", 5}, {"fTMei", QStringLiteral("佐藤")}});
     EXPECT_TRUE(type("EditTeiCD", QStringLiteral("7")));

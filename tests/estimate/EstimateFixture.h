@@ -10,6 +10,7 @@
 #include "platform/ui/Dialogs.h"
 #include "support/EstimateWindowAccess.h"
 #include "support/FakeMainWindow.h"
+#include "support/RawRows.h"
 #include "support/WindowCommands.h"
 
 #include "ui_ZM50Mis.h"
@@ -130,6 +131,19 @@ protected:
         covers.Edit();
         covers.FieldByName(field).SetValue(value);
         covers.Post();
+        window->Document().TblKen.Refresh();
+    }
+
+    // A number on the window's cover that no write may store (a damaged file's), put below the
+    // table layer.
+    void writeCoverBelowRules(TFrmMis *window, const char *field, int value) const
+    {
+        testsupport::storeBelowRules(
+            folders.work,
+            QStringLiteral("UPDATE \"Z9KENMEI.DB\" SET %1=%2 WHERE fMisNo='%3'")
+                .arg(QLatin1StringView(field))
+                .arg(value)
+                .arg(window->Key()));
         window->Document().TblKen.Refresh();
     }
 

@@ -124,12 +124,17 @@ TEST_F(EstimateWindowTest, ANewCoverTakesTheSettingsAndTheDefaultConditionNames)
 // does not fit is left at 0 and named in a warning; the others are taken whole.
 TEST_F(EstimateWindowTest, ANewCoverTakesNoLabourPriceCutToItsWidth)
 {
+    // Prices beyond the settings' rule (C and E) are an older version's: stored below the table
+    // layer.
     dbm->TblDrv.Edit();
-    const char *const prices[] = {"999999", "-99999", "1234567", "25000.5", "-123456"};
+    const char *const prices[] = {"999999", "-99999", "0", "25000.5", "0"};
     for (int n = 1; n <= 5; ++n)
         dbm->TblDrv.FieldByName(QStringLiteral("fRou%1").arg(n))
             .SetAsString(QString::fromLatin1(prices[n - 1]));
     dbm->TblDrv.Post();
+    testsupport::storeBelowRules(
+        folders.work, QStringLiteral("UPDATE \"Z9DRV.DB\" SET fRou3=1234567, fRou5=-123456"));
+    dbm->TblDrv.Refresh();
 
     TFrmMis *window = NewEstimate(*FrmDbm);
     Table &cover = window->Document().TblKen;

@@ -867,7 +867,9 @@ TEST_F(LineEntryTest, ALineWhoseTotalsDoNotFitIsStoredNowhere)
     type("fMTan", QStringLiteral("200000000"));
     press(Qt::Key_Down);
     ASSERT_EQ(dialogs.boxes.size(), 1);
-    EXPECT_TRUE(dialogs.boxes[0].text.contains(u"数値が大きすぎます"))
+    // Named as the commands' refusals name a figure: the level row and its price.
+    EXPECT_EQ(dialogs.boxes[0].text,
+              QStringLiteral("\r\n工事項目 0, 行 1 : 項目 '単価' : 数値が大きすぎます"))
         << dialogs.boxes[0].text.toStdString();
     EXPECT_EQ(stored(), before);
     EXPECT_EQ(window->Document().TblMei.State(), DataSetState::Insert);

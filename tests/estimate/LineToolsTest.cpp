@@ -207,7 +207,7 @@ TEST_P(CarryOverTest, ThePreviousBalanceTakesWhatTheBillAskedFor)
                                                                    {"fSouKin", 108000}})
         setCover(w, field, value);
     if (c.rate != 10)
-        writeCover(w, "fZRitsu", c.rate); // as a file may hold it
+        writeCoverBelowRules(w, "fZRitsu", c.rate); // as a file may hold it
     const QString file = files + QStringLiteral("bill.zk7");
     zmio::SaveEstimateFile(*FrmDbm, file, w->Key(), w->Context().state);
     TFrmMis *next = CarryOverEstimate(*FrmDbm, file, QStringLiteral("請求A"), CarryOver::NoLines);

@@ -2,8 +2,9 @@
 // made from the declaration itself (FieldRule over the table catalog), so a field declared
 // tomorrow is walked without a row written for it. What each road does with a value outside
 // the field's rule is its one policy:
-// - typed or pasted (the table layer every window writes through): refused naming the
-//   field's caption, the value before kept;
+// - typed or pasted, and every write of any road (the table layer: as text, as a number, or
+//   appended by a load): refused naming the field's caption, the value before kept; a value
+//   with more decimals than the field keeps too (the typed helpers round before they write);
 // - a file opened (.zk7 through the document): kept when it fits, else brought into the rule,
 //   said in the one warning with the caption, the estimate then marked changed;
 // - the line text import and the item text import: kept when it fits, else brought and said
@@ -24,6 +25,7 @@
 
 #include <QFile>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -421,82 +423,81 @@ QList<RoadCase> itemImportCases()
 
 // ---- Typed and pasted --------------------------------------------------------------------
 
-// The high end of a whole-number type's range, in units.
-qint64 byTypeHigh(const FieldDef &def)
-{
-    return def.type == FieldType::Short ? qint64(32767) * U
-                                        : qint64(std::numeric_limits<qint32>::max()) * U;
-}
-
 class TypedRoadTest : public EngineTest, public ::testing::WithParamInterface<RoadCase> { };
 
-// What the table layer keeps on every write so far: a text's characters, a code of digits, a
-// list kept as text, the range of a whole-number type and a real that is a number. The rest of
-// the rule (the declared ranges, widths and decimals, the lists of number fields, a figure kept
-// as text that is no finite number) the windows' typed helpers keep today.
-bool keptByTheLayerToday(const RoadCase &c, const FieldDef &def, const FieldDomain &d)
+// The table layer keeps every field's rule on every write, but for the range of a figure a
+// level row holds a total in place of (an item line's prices): the roads that write item lines
+// keep it (the typed helpers, the readers, the commands' checks), and their own tests walk it.
+bool keptByTheLayer(const RoadCase &c, const FieldDomain &d)
 {
-    const bool whole = def.type == FieldType::Short || def.type == FieldType::Integer
-        || def.type == FieldType::AutoInc;
-    switch (c.value) {
-    case Value::Fits:
-    case Value::OutsideShiftJis:
-        return true;
-    case Value::OutsideList:
-        return def.type == FieldType::String;
-    case Value::NaN:
-    case Value::Infinite:
-        return def.type != FieldType::String;
-    case Value::BeyondRange:
-        // A number kept as decimal text keeps its whole range on every write.
-        return (whole && d.high == byTypeHigh(def))
-            || (def.type == FieldType::String && d.kind == FieldDomain::Kind::Number && d.hasRange()
-                && !d.textInPlace);
-    case Value::BeyondWidth:
-        return true;
-    case Value::Rounds:
-        return false;
-    }
-    return false;
+    return !(c.value == Value::BeyondRange && d.totalInPlace);
 }
 
-TEST_P(TypedRoadTest, KeepsWhatFitsRoundsAndRefusesTheRestByCaption)
+// The ways a value reaches a field: as text or a value (a typed cell, a paste), as the number it
+// is (SetAsInteger, SetAsFloat: the engine's writes), and through a load's appender.
+enum class Write { AsText, AsNumber, Appended };
+
+TEST_P(TypedRoadTest, KeepsWhatFitsAndRefusesTheRestByCaption)
 {
     const RoadCase &c = GetParam();
     const FieldDomain &rule = ruleOf(c);
     const FieldDef &def = defOf(c.table, c.field);
-    if (!keptByTheLayerToday(c, def, rule))
-        GTEST_SKIP() << "kept by the table layer on every write";
+    if (!keptByTheLayer(c, rule))
+        GTEST_SKIP() << "the range of an item line, kept by the roads that write item lines";
     Table table(folder, c.table);
     table.Open();
-    table.Append();
-    Field &field = table.FieldByName(c.field);
     // The widest value that fits is the one a refusal keeps.
     const QVariant fits = *valueFor(rule, def, Value::Fits, rule.decimals);
-    const auto write = [&field](const QVariant &value) {
-        if (value.typeId() == QMetaType::QString)
-            field.SetAsString(value.toString());
+    for (Write way : {Write::AsText, Write::AsNumber, Write::Appended}) {
+        SCOPED_TRACE(int(way));
+        std::optional<Table::Appender> rows;
+        if (way == Write::Appended)
+            rows.emplace(table);
         else
-            field.SetValue(value);
-    };
-    ASSERT_NO_THROW(write(fits));
-    const QString before = field.AsString();
-    ASSERT_TRUE(sameValue(before, fits.toString())) << before.toStdString();
-    if (c.value == Value::Fits)
-        return;
-    if (c.value == Value::Rounds) {
-        ASSERT_NO_THROW(write(c.written));
-        EXPECT_TRUE(sameValue(field.AsString(), roundedTo(rule, c.written, rule.decimals)))
-            << field.AsString().toStdString();
-        return;
+            table.Append();
+        Field &field = table.FieldByName(c.field);
+        const auto write = [&](const QVariant &value) {
+            bool whole = false, real = false;
+            const QString text = value.toString();
+            const qint64 n = text.toLongLong(&whole);
+            whole = whole && n >= INT_MIN && n <= INT_MAX; // what SetAsInteger takes
+            const double d = value.toDouble(&real);
+            const bool integerField
+                = def.type == FieldType::Short || def.type == FieldType::Integer;
+            if (way == Write::Appended) {
+                if (value.typeId() == QMetaType::Double)
+                    rows->setFloat(field.Index(), d);
+                else
+                    rows->setText(field.Index(), text);
+            } else if (way == Write::AsNumber && integerField && whole) {
+                field.SetAsInteger(int(n));
+            } else if (way == Write::AsNumber && def.type == FieldType::Float && real) {
+                field.SetAsFloat(d);
+            } else if (value.typeId() == QMetaType::QString) {
+                field.SetAsString(text);
+            } else {
+                field.SetValue(value);
+            }
+        };
+        ASSERT_NO_THROW(write(fits));
+        const QString before = field.AsString();
+        if (way != Write::Appended) {
+            ASSERT_TRUE(sameValue(before, fits.toString())) << before.toStdString();
+        }
+        if (c.value != Value::Fits) {
+            try {
+                write(c.written);
+                ADD_FAILURE() << "stored '" << field.AsString().toStdString() << '\'';
+            } catch (const DbError &e) {
+                EXPECT_TRUE(names(e.Message(), rule)) << e.Message().toStdString();
+            }
+            if (way != Write::Appended) {
+                EXPECT_EQ(field.AsString(), before);
+            }
+        }
+        if (way != Write::Appended)
+            table.Cancel();
     }
-    try {
-        write(c.written);
-        ADD_FAILURE() << "stored '" << field.AsString().toStdString() << '\'';
-    } catch (const DbError &e) {
-        EXPECT_TRUE(names(e.Message(), rule)) << e.Message().toStdString();
-    }
-    EXPECT_EQ(field.AsString(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, TypedRoadTest, ::testing::ValuesIn(typedCases()), caseName);

@@ -212,15 +212,15 @@ TEST_F(MasterListTest, ColumnsAndHeadings)
 // a set that runs on into the next column gets no second set line.
 TEST_F(MasterListTest, SetLinesAndChildLines)
 {
-    item(100, QStringLiteral("セットA"), {{"fSetFlg", QStringLiteral("1")}});
-    item(200, QStringLiteral("セットB"), {{"fSetFlg", QStringLiteral("1")}});
-    item(300, QStringLiteral("子なしセット"), {{"fSetFlg", QStringLiteral("1")}});
+    item(1100, QStringLiteral("セットA"), {{"fSetFlg", QStringLiteral("1")}});
+    item(1200, QStringLiteral("セットB"), {{"fSetFlg", QStringLiteral("1")}});
+    item(1300, QStringLiteral("子なしセット"), {{"fSetFlg", QStringLiteral("1")}});
     item(1001, QStringLiteral("子1"), {{"fSetFlg", QStringLiteral("2")}, {"fHinSu1", 2.5}});
     item(1002, QStringLiteral("子2"), {{"fSetFlg", QStringLiteral("2")}});
-    child(100, 1, 1001, 1.5);
-    child(100, 2, 1002, 2);
-    child(200, 1, 1001, 3, 1); // the master's quantity
-    child(200, 2, 9999, 4, 1); // no such item: its own multiplier, no name
+    child(1100, 1, 1001, 1.5);
+    child(1100, 2, 1002, 2);
+    child(1200, 1, 1001, 3, 1); // the master's quantity
+    child(1200, 2, 9999, 4, 1); // no such item: its own multiplier, no name
     const QList<QStringList> printed = list(15, 0, 0, 1);
     ASSERT_EQ(printed.size(), 1);
     const QStringList &p = printed[0];
@@ -228,7 +228,7 @@ TEST_F(MasterListTest, SetLinesAndChildLines)
     const qsizetype setA = p.indexOf(QStringLiteral("セットA"));
     ASSERT_GE(setA, 0);
     EXPECT_EQ(p.mid(setA - 1, 7),
-              (QStringList {QStringLiteral("100"), QStringLiteral("セットA"), QStringLiteral("1"),
+              (QStringList {QStringLiteral("1100"), QStringLiteral("セットA"), QStringLiteral("1"),
                             QStringLiteral("1001"), QStringLiteral("子1"), QStringLiteral("1.5"),
                             QStringLiteral("0")}));
     EXPECT_EQ(p.mid(setA + 6, 5),
@@ -243,12 +243,12 @@ TEST_F(MasterListTest, SetLinesAndChildLines)
                             QStringLiteral("1")}));
     EXPECT_FALSE(p.contains(QStringLiteral("子なしセット")));
 
-    // Five rows to a column on a short paper: set 100's fifth child begins column 2.
+    // Five rows to a column on a short paper: set 1100's fifth child begins column 2.
     for (int row = 3; row <= 6; ++row)
-        child(100, row, 1002, 1);
+        child(1100, row, 1002, 1);
     print::currentPrinter().pageSize = QPageSize(QSizeF(210, 60), QPageSize::Millimeter);
     QStringList log;
-    const QList<QStringList> narrow = list(15, 100, 100, 2, false, 0, 0, &log);
+    const QList<QStringList> narrow = list(15, 1100, 1100, 2, false, 0, 0, &log);
     ASSERT_EQ(narrow.size(), 1);
     EXPECT_EQ(narrow[0].count(QStringLiteral("セットA")), 1);
     EXPECT_EQ(narrow[0].count(QStringLiteral("子2")), 5);
@@ -257,7 +257,7 @@ TEST_F(MasterListTest, SetLinesAndChildLines)
         = pages(QStringList {QStringLiteral("fill 0,0,1,1 x")} + log.mid(secondColumn))[0];
     ASSERT_FALSE(after.isEmpty());
     EXPECT_EQ(after.first(), QStringLiteral("5"));
-    EXPECT_FALSE(after.contains(QStringLiteral("100")));
+    EXPECT_FALSE(after.contains(QStringLiteral("1100")));
 }
 
 // Customers: the rounding kind prints by name, nothing for an empty or unknown kind; the B4
@@ -468,8 +468,8 @@ TEST_P(MasterListKindTest, PrintsTitleAndRecord)
            {{"fCD", 1}, {"fMei", QStringLiteral("グループ一")}});
     addRow(folders.items, QStringLiteral("Z9HIMST.DB"),
            {{"fCD", 1}, {"fHinsyu", 1}, {"fMei", QStringLiteral("分類一")}});
-    item(100, QStringLiteral("セット一"), {{"fSetFlg", QStringLiteral("1")}});
-    child(100, 1, 100, 1);
+    item(1100, QStringLiteral("セット一"), {{"fSetFlg", QStringLiteral("1")}});
+    child(1100, 1, 1100, 1);
     const QList<QStringList> printed = list(c.kind, 0, 0, 2, c.b4);
     ASSERT_EQ(printed.size(), 1);
     const QString texts = printed[0].join(u'|');

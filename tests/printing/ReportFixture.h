@@ -10,6 +10,7 @@
 #include "printing/ZMQr1.h"
 #include "printing/ZMQrItem.h"
 #include "support/EstimateRows.h"
+#include "support/RawRows.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -44,6 +45,14 @@ protected:
     }
 
     void setCover(const QVariantMap &values) { rows().setCover(values); }
+    // Cover values no write may store (a damaged file's), put below the table layer.
+    void storeCoverBelowRules(const QString &assignments)
+    {
+        testsupport::storeBelowRules(
+            folders.work,
+            QStringLiteral("UPDATE \"Z9KENMEI.DB\" SET %1 WHERE fMisNo='%2'")
+                .arg(assignments, key));
+    }
 
     void addLevel(int level, int parent, const QVariantMap &values = {})
     {

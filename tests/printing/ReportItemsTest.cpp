@@ -161,8 +161,12 @@ TEST_P(HeaderTaxTest, AmountBeforeTaxTaxAndTotal)
               {"fKin", QString::fromLatin1(c.kin).toDouble()},
               {"fSouKin", QString::fromLatin1(c.souKin).toDouble()},
               {"fZei", QString::fromLatin1(c.zei).toDouble()},
-              {"fZRitsu", c.rate},
               {"fZHasu", QString::number(c.rounding)}});
+    // A rate outside the field's rule is one a damaged file leaves.
+    if (c.rate >= 1 && c.rate <= 100)
+        setCover({{"fZRitsu", c.rate}});
+    else
+        storeCoverBelowRules(QStringLiteral("fZRitsu=%1").arg(c.rate));
     TFrmQr1 form(estimate());
     form.LoadLayout(writeLayout(QStringLiteral("tax"), itemsLayout({11, 12, 13, 14}, false)), 96);
     EXPECT_EQ(caption(form, QStringLiteral("KPr11011")), QString::fromLatin1(c.net));
@@ -189,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ReportFixture, HeaderItemsOfTheCoverCompanyMemoAndBalance)
 {
     setCover({{"fKin", 5000.0},
-              {"fZRitsu", 0},
+              {"fZSyori", QStringLiteral("2")}, // no tax
               {"fZenSei", 1000.0},
               {"fNyukin", 300.0},
               {"fYY2", 2026},

@@ -68,7 +68,8 @@ protected:
     {
         const Fixed a = Fixed::parse(amount);
         setCover({{"fKin", cover ? QString::fromLatin1(cover) : amount},
-                  {"fZRitsu", cover ? 0 : 10},
+                  {"fZRitsu", 10},
+                  {"fZSyori", cover ? QStringLiteral("2") : QStringLiteral("1")},
                   {"fPHyo", bill ? QStringLiteral("2") : QStringLiteral("1")},
                   {"fZenSei", cover ? QStringLiteral("0") : amount},
                   {"fNyukin", QStringLiteral("1")}});
@@ -267,7 +268,8 @@ INSTANTIATE_TEST_SUITE_P(
         WideCase {"Order10", Report::Order, "1234567890", "1,234,567,890"},
         WideCase {"Order13", Report::Order, "9876543210987", "9,876,543,210,987"},
         WideCase {"ItemList10", Report::ItemList, "1234567890", "1,234,567,890"},
-        WideCase {"ItemList13", Report::ItemList, "9876543210987", "9,876,543,210,987"},
+        // The widest price the item master holds.
+        WideCase {"ItemListWidest", Report::ItemList, "-9999999999.9", "-9,999,999,999.9"},
         WideCase {"SubjectList10", Report::SubjectList, "1234567890", "1,234,567,890"},
         WideCase {"SubjectList13", Report::SubjectList, "9876543210987", "9,876,543,210,987"}),
     [](const auto &info) { return std::string(info.param.name); });

@@ -626,7 +626,7 @@ void DataSet::resolveDomains()
     // Once per layout, so that a write finds its field's rule without a look-up.
     const QString table = ErrorTableName();
     for (int i = 0; i < dataFieldCount_; ++i)
-        fields_[size_t(i)]->domain_ = dbdomain::find(table, fields_[size_t(i)]->name_);
+        fields_[size_t(i)]->setDomain(dbdomain::find(table, fields_[size_t(i)]->name_));
 }
 
 void DataSet::forgetFieldLayout()

@@ -278,12 +278,37 @@ void Field::refuseDomain(const QString &why) const
     owner_->throwError(label.isEmpty() ? why : QStringLiteral("項目 '%1' : ").arg(label) + why);
 }
 
+void Field::setDomain(const FieldDomain *domain)
+{
+    domain_ = domain;
+    keep_ = Keep::None;
+    if (!domain)
+        return;
+    const FieldDomain &d = *domain;
+    const bool text = isTextType(type_);
+    bool values = d.digitsOnly || (d.kind == FieldDomain::Kind::Code && !d.choices.isEmpty());
+    if (d.kind == FieldDomain::Kind::Number && d.hasRange() && !d.totalInPlace) {
+        // A whole number whose rule is its type's range has it kept by the conversion.
+        if (type_ == FieldType::Short)
+            values = d.low > -32768 * qint64(10000) || d.high < 32767 * qint64(10000);
+        else if (isIntegerType(type_))
+            values = d.low > qint64(std::numeric_limits<qint32>::min()) * 10000
+                || d.high < qint64(std::numeric_limits<qint32>::max()) * 10000;
+        else
+            values = text || type_ == FieldType::Float || type_ == FieldType::Currency;
+    }
+    if (values)
+        keep_ = Keep::Values;
+    else if (text && d.shiftJis && !d.caption.isEmpty())
+        keep_ = Keep::Characters;
+}
+
 QString Field::writeRefusal(const QVariant &stored) const
 {
     // What every write keeps of the field's rule: a text's characters (Shift-JIS), its width
-    // (convert), a code of digits, a code kept as text one of its list, and a number kept as
-    // text within its range and decimals. A road brings a value into the rule before it
-    // writes, or refuses it.
+    // (convert), a code of digits or of its list, and a number within its range and decimals,
+    // whatever the field's type. A road brings a value into the rule before it writes, or
+    // refuses it.
     const FieldDomain &d = *domain_;
     const int typeId = stored.typeId();
     if (typeId == QMetaType::QString) {
@@ -295,7 +320,9 @@ QString Field::writeRefusal(const QVariant &stored) const
         if (d.shiftJis && !d.caption.isEmpty() && cp932::firstUnencodable(text) >= 0
             && cp932::firstUnencodable(QString(text).remove(QChar(0xFFFD))) >= 0)
             return dbdomain::refusal(d, stored);
-        if (d.digitsOnly || (d.kind == FieldDomain::Kind::Code && !d.choices.isEmpty())) {
+        if (keep_ != Keep::Values)
+            return {};
+        if (d.digitsOnly || d.kind == FieldDomain::Kind::Code) {
             FieldDomain codes;
             codes.kind = d.kind == FieldDomain::Kind::Code ? d.kind : FieldDomain::Kind::Text;
             codes.digitsOnly = d.digitsOnly;
@@ -303,28 +330,26 @@ QString Field::writeRefusal(const QVariant &stored) const
             codes.zeroIsEmpty = d.zeroIsEmpty;
             return dbdomain::refusal(codes, stored);
         }
-    } else if (!stored.isValid()) {
+        // A number kept as decimal text (a quantity, a price) is kept within its range and
+        // decimals: its width and its range are one rule, and no road may cut it to another
+        // number. A text that is no number at all is a price's text in place of the price, or
+        // left to the roads that read it (the engine refuses it naming the line).
+        if (!std::all_of(text.begin(), text.end(), [](QChar c) {
+                return (c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'+' || c == u' ';
+            }))
+            return {};
+    } else if (!stored.isValid() || keep_ != Keep::Values) {
         return {};
+    } else if (d.kind == FieldDomain::Kind::Code) {
+        return dbdomain::refusal(d, stored);
     }
-    // A number kept as decimal text (a quantity) is kept within its range and decimals: its
-    // width and its range are one rule, and no road may cut it to another number.
-    // A text that is no number at all is left to the roads that read it (the engine refuses it
-    // naming the line).
-    if (d.kind == FieldDomain::Kind::Number && d.hasRange() && d.width > 0 && !d.textInPlace
-        && (typeId != QMetaType::QString
-            || std::all_of(static_cast<const QString *>(stored.constData())->begin(),
-                           static_cast<const QString *>(stored.constData())->end(), [](QChar c) {
-                               return (c >= u'0' && c <= u'9') || c == u'.' || c == u'-'
-                                   || c == u'+' || c == u' ';
-                           }))) {
-        QVariant rounded;
-        const QString why = dbdomain::refusal(d, stored, &rounded);
-        if (!why.isEmpty())
-            return why;
-        if (rounded.isValid())
-            return dbdomain::decimalsRefusal(
-                d, typeId == QMetaType::Double ? numberText(stored.toDouble()) : stored.toString());
-    }
+    QVariant rounded;
+    const QString why = dbdomain::refusal(d, stored, &rounded);
+    if (!why.isEmpty())
+        return why;
+    if (rounded.isValid())
+        return dbdomain::decimalsRefusal(
+            d, typeId == QMetaType::Double ? numberText(stored.toDouble()) : stored.toString());
     return {};
 }
 
@@ -410,9 +435,14 @@ QVariant Field::convert(const QVariant &value, bool write) const
     case FieldType::String:
     case FieldType::Memo: {
         QString text;
-        if (typeId == QMetaType::Double)
-            text = numberText(value.toDouble());
-        else if (typeId == QMetaType::Bool)
+        if (typeId == QMetaType::Double) {
+            // A number kept as text is a finite number, never the text of NaN or INF.
+            const double real = *static_cast<const double *>(value.constData());
+            if (write && !std::isfinite(real) && domain_
+                && domain_->kind == FieldDomain::Kind::Number)
+                refuseDomain(dbdomain::refusal(*domain_, value));
+            text = numberText(real);
+        } else if (typeId == QMetaType::Bool)
             text = value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
         else if (typeId == QMetaType::QByteArray)
             text = QString::fromUtf8(value.toByteArray());
@@ -574,7 +604,7 @@ void Field::assign(const QVariant &value)
     if (readOnly_ || kind_ != FieldKind::Data)
         ds.throwError(MessageSubject() + QStringLiteral(" は変更できません。"));
     QVariant stored = convert(value, true);
-    if (domain_) {
+    if (keep_ != Keep::None) {
         const QString why = writeRefusal(stored);
         if (!why.isEmpty())
             refuseDomain(why);

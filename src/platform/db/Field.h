@@ -149,8 +149,13 @@ private:
     // To the stored form; DbError if it can't. A text too wide is cut, except for a `write`
     // to a field with a captioned rule: refused.
     QVariant convert(const QVariant &value, bool write = false) const;
-    // Why the stored form of a value lies outside the field's rule (domain_ set); empty when
-    // it fits.
+    // What a write must ask of the field's rule, resolved once with the rule: nothing, the
+    // characters of a text, or every value (a code of digits or of a list, a number of a
+    // declared range).
+    enum class Keep : quint8 { None, Characters, Values };
+    void setDomain(const FieldDomain *domain);
+    // Why the stored form of a value lies outside the field's rule (keep_ not None); empty
+    // when it fits.
     QString writeRefusal(const QVariant &stored) const;
     [[noreturn]] void refuseDomain(const QString &why) const;
     void checkRange(double value) const;
@@ -164,6 +169,7 @@ private:
     FieldKind kind_;
     int index_ = -1;
     const FieldDomain *domain_ = nullptr;
+    Keep keep_ = Keep::None;
     QString label_;
     QString displayFormat_;
     QString editMask_;

@@ -51,6 +51,11 @@ struct FieldDomain {
     // A number kept as text may hold a text that is no number instead (a price-text line's
     // price); such a text keeps only the text rules.
     bool textInPlace = false;
+    // A row of another kind holds a total in the field's place (a level row's price holds its
+    // level's total, as wide as the field): every write keeps the field's width, and the range,
+    // an item line's, is kept by the roads that write item lines (typing, the readers, the
+    // commands' checks).
+    bool totalInPlace = false;
     // Codes: the values of the list. A code kept as text of digits only (提出先No.) has
     // `digitsOnly` and no list.
     QList<FieldChoice> choices;

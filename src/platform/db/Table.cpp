@@ -1752,15 +1752,9 @@ Table::Appender::Appender(Table &table) : table_(table)
     for (int i = 0; i < n; ++i) {
         Field &f = table.Fields(i);
         fields_.push_back(&f);
-        Check check = Check::None;
-        if (const FieldDomain *d = f.domain_) {
-            if ((d->kind == FieldDomain::Kind::Number && d->hasRange() && d->width > 0
-                 && !d->textInPlace)
-                || d->digitsOnly || (d->kind == FieldDomain::Kind::Code && !d->choices.isEmpty()))
-                check = Check::Values;
-            else if (d->shiftJis && !d->caption.isEmpty())
-                check = Check::Characters;
-        }
+        const Check check = f.keep_ == Field::Keep::Values ? Check::Values
+            : f.keep_ == Field::Keep::Characters           ? Check::Characters
+                                                           : Check::None;
         checks_.push_back(check);
     }
     values_.resize(size_t(n));

@@ -298,9 +298,9 @@ private:
 // Adds rows to the table of an open component through one prepared statement, for loads of
 // many rows inside a transaction. Each value is converted as its field's assignment does it
 // (texts cut at the field's width in CP932 bytes, empty texts stored as null, whole numbers
-// checked against their range, read-only fields refused), but no record is made current
-// and no event of the component or of its fields runs: the component, like every other
-// one, sees the rows as rows another component posted, after Refresh.
+// checked against their range, the field's rule kept, read-only fields refused), but no record
+// is made current and no event of the component or of its fields runs: the component, like
+// every other one, sees the rows as rows another component posted, after Refresh.
 class Table::Appender {
 public:
     explicit Appender(Table &table);

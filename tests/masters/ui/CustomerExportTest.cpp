@@ -1,5 +1,6 @@
 #include "MastersFixture.h"
 #include "XlsReader.h"
+#include "support/RawRows.h"
 
 #include "masters/ui/TisOut.h"
 #include "platform/text/Cp932.h"
@@ -23,7 +24,10 @@ protected:
                 {"fTRitsu", 90},
                 {"fHasu", 2},
                 {"fCD2", 3}});
-        addRow("Z8TIS.DB", {{"fTeiCD", 50}, {"fHasu", 0}, {"fCD2", 9}});
+        addRow("Z8TIS.DB", {{"fTeiCD", 50}, {"fCD2", 9}});
+        // An older master's rounding of 0, outside the list: stored below the table layer.
+        testsupport::storeBelowRules(
+            masters, QStringLiteral("UPDATE \"Z8TIS.DB\" SET fHasu=0 WHERE fTeiCD=50"));
         addRow("Z8TIS.DB", {{"fTeiCD", 51}});
         folder = testsupport::freshDir(QStringLiteral("out")) + u'/';
     }

@@ -190,18 +190,18 @@ INSTANTIATE_TEST_SUITE_P(Groups, GroupTest,
 // the cost kinds 9901 (labour) and 9902 (other).
 TEST_F(MaterialSummaryTest, TheThreeLayouts)
 {
-    settings({{"fBunS1", 990100}, {"fBunE1", 990199}, {"fBunS9", 990200}, {"fBunE9", 990299}});
+    settings({{"fBunS1", 90100}, {"fBunE1", 90199}, {"fBunS9", 90200}, {"fBunE9", 90299}});
     itemLine(0, 1, "12001", 1200, "1", "100");
     itemLine(0, 2, "12031", 1203, "2", "100");
     itemLine(0, 3, "13001", 1300, "1", "50");
-    itemLine(0, 4, "990101", 9901, "1", "1000");
-    itemLine(0, 5, "990201", 9902, "1", "10");
+    itemLine(0, 4, "90101", 9901, "1", "1000");
+    itemLine(0, 5, "90201", 9902, "1", "10");
 
     const QStringList byItem {
         "1200:電線",           "12001:品12001",       "1203:電線管",    "12031:品12031",
         ":小　分　類  計",     ":品  種  小  計",     "1300:器具",      "13001:品13001",
         ":品  種  小  計",     ":材　料　費　小　計", "9900:経費",      "9901:労務",
-        "990101:品990101",     ":労　務　費　小　計", "9902:雑費",      "990201:品990201",
+        "90101:品90101",       ":労　務　費　小　計", "9902:雑費",      "90201:品90201",
         ":そ　の　他　小　計", ":経　費　合　計",     ":合　  　    計"};
     const Result item = run(Mode::ByItem);
     EXPECT_EQ(shape(item), byItem);
