@@ -311,6 +311,24 @@ QString Field::writeRefusal(const QVariant &stored) const
     // refuses it.
     const FieldDomain &d = *domain_;
     const int typeId = stored.typeId();
+    if (keep_ == Keep::Values && d.kind == FieldDomain::Kind::Number
+        && (typeId == QMetaType::Double || typeId == QMetaType::LongLong)) {
+        // A number well within its range and decimals, as most writes are, is kept on the
+        // spot; any other goes the whole way (dbdomain::refusal, which reads it alike).
+        qint64 units = 0;
+        if (typeId == QMetaType::LongLong) {
+            if (__builtin_mul_overflow(*static_cast<const qint64 *>(stored.constData()), 10000,
+                                       &units))
+                units = std::numeric_limits<qint64>::min();
+        } else {
+            const double scaled = *static_cast<const double *>(stored.constData()) * 10000.0;
+            units = scaled > -9.2e18 && scaled < 9.2e18 ? qint64(std::nearbyint(scaled))
+                                                        : std::numeric_limits<qint64>::min();
+        }
+        static constexpr qint64 steps[] = {10000, 1000, 100, 10, 1};
+        if (units >= d.low && units <= d.high && units % steps[std::clamp(d.decimals, 0, 4)] == 0)
+            return {};
+    }
     if (typeId == QMetaType::QString) {
         const QString &text = *static_cast<const QString *>(stored.constData());
         if (text.isEmpty())
@@ -341,6 +359,24 @@ QString Field::writeRefusal(const QVariant &stored) const
     } else if (!stored.isValid() || keep_ != Keep::Values) {
         return {};
     } else if (d.kind == FieldDomain::Kind::Code) {
+        if (typeId == QMetaType::LongLong) {
+            // One of the list's codes, compared without formatting the number.
+            char16_t digits[24];
+            qsizetype n = 0;
+            const qint64 code = *static_cast<const qint64 *>(stored.constData());
+            if (code >= 0) {
+                qint64 rest = code;
+                do {
+                    digits[n++] = char16_t(u'0' + rest % 10);
+                    rest /= 10;
+                } while (rest > 0);
+                std::reverse(digits, digits + n);
+                const QStringView shown(digits, n);
+                for (const FieldChoice &c : d.choices)
+                    if (c.code == shown)
+                        return {};
+            }
+        }
         return dbdomain::refusal(d, stored);
     }
     QVariant rounded;

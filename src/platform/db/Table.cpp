@@ -95,11 +95,12 @@ struct TableOrder {
 namespace {
 
 // A number kept as decimal text, read as plain ASCII ("-12.5", no blanks), within its rule's
-// range and decimals: decided without building the text. False sends the value the whole way,
+// range and decimals (also where a text may stand in its place): decided without building the
+// text. False sends the value the whole way,
 // where every other form is judged.
 bool plainNumberFits(const FieldDomain &d, QByteArrayView bytes)
 {
-    if (d.kind != FieldDomain::Kind::Number || !d.hasRange() || d.textInPlace || bytes.isEmpty())
+    if (d.kind != FieldDomain::Kind::Number || !d.hasRange() || bytes.isEmpty())
         return false;
     qsizetype i = bytes[0] == '-' ? 1 : 0;
     const bool negative = i == 1;
@@ -128,6 +129,67 @@ bool plainNumberFits(const FieldDomain &d, QByteArrayView bytes)
         fraction *= 10;
     const qint64 units = (whole * 10000 + fraction) * (negative ? -1 : 1);
     return units >= d.low && units <= d.high;
+}
+
+// A whole number or a real well within its rule (a number's range and decimals, a code of its
+// list): decided without building a value to judge. False sends it the whole way.
+bool plainIntegerFits(const FieldDomain &d, qint64 value)
+{
+    if (d.zeroIsEmpty && value == 0)
+        return true;
+    if (d.kind == FieldDomain::Kind::Number) {
+        qint64 units = 0;
+        return !__builtin_mul_overflow(value, qint64(10000), &units) && units >= d.low
+            && units <= d.high;
+    }
+    if (d.kind != FieldDomain::Kind::Code || value < 0)
+        return false;
+    char16_t digits[24];
+    qsizetype n = 0;
+    do {
+        digits[n++] = char16_t(u'0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    std::reverse(digits, digits + n);
+    const QStringView code(digits, n);
+    return std::any_of(d.choices.begin(), d.choices.end(),
+                       [code](const FieldChoice &c) { return c.code == code; });
+}
+
+bool plainRealFits(const FieldDomain &d, double value)
+{
+    if (d.kind != FieldDomain::Kind::Number)
+        return false;
+    const double scaled = value * 10000.0;
+    if (!(scaled > -9.2e18 && scaled < 9.2e18))
+        return false;
+    static constexpr qint64 steps[] = {10000, 1000, 100, 10, 1};
+    const qint64 units = qint64(std::nearbyint(scaled));
+    return units >= d.low && units <= d.high && units % steps[std::clamp(d.decimals, 0, 4)] == 0;
+}
+
+// A code read as plain ASCII that is one of its list's codes, or a code of digits that holds
+// only digits: decided without building the text.
+bool plainCodeFits(const FieldDomain &d, QByteArrayView bytes)
+{
+    if (bytes.isEmpty())
+        return false;
+    if (d.kind == FieldDomain::Kind::Code) {
+        for (const FieldChoice &c : d.choices) {
+            if (c.code.size() != bytes.size())
+                continue;
+            qsizetype i = 0;
+            while (i < bytes.size() && c.code[i].unicode() == char16_t(quint8(bytes[i])))
+                ++i;
+            if (i == bytes.size())
+                return !d.digitsOnly || std::all_of(bytes.begin(), bytes.end(), [](char b) {
+                    return b >= '0' && b <= '9';
+                });
+        }
+        return false;
+    }
+    return d.digitsOnly
+        && std::all_of(bytes.begin(), bytes.end(), [](char b) { return b >= '0' && b <= '9'; });
 }
 
 // "SELECT rowid FROM <table><where> ORDER BY <order>", with every column after the rowid
@@ -1756,6 +1818,10 @@ Table::Appender::Appender(Table &table) : table_(table)
             : f.keep_ == Field::Keep::Characters           ? Check::Characters
                                                            : Check::None;
         checks_.push_back(check);
+        if (f.type_ == FieldType::AutoInc)
+            autoIncrements_.push_back(size_t(i));
+        else if (f.required_)
+            required_.push_back(size_t(i));
     }
     values_.resize(size_t(n));
 }
@@ -1785,7 +1851,7 @@ void Table::Appender::setInteger(int field, qint64 value)
     case FieldType::Integer:
     case FieldType::AutoInc:
         f.checkRange(double(value));
-        if (checks_[size_t(field)] == Check::Values)
+        if (checks_[size_t(field)] == Check::Values && !plainIntegerFits(*f.domain_, value))
             keep(f, QVariant(value));
         break;
     case FieldType::Boolean:
@@ -1810,7 +1876,7 @@ void Table::Appender::setFloat(int field, double value)
     }
     if (number && (f.minValue_ != 0 || f.maxValue_ != 0))
         f.checkRange(value);
-    if (number && checks_[size_t(field)] == Check::Values)
+    if (number && checks_[size_t(field)] == Check::Values && !plainRealFits(*f.domain_, value))
         keep(f, QVariant(value));
     Value &v = values_[size_t(field)];
     v.kind = Value::Float;
@@ -1873,7 +1939,8 @@ void Table::Appender::setCp932(int field, QByteArrayView bytes)
     const bool wide = f.type_ == FieldType::String && f.size_ > 0 && bytes.size() > f.size_;
     if ((wide && f.domain_ && !f.domain_->caption.isEmpty())
         || (checks_[size_t(field)] == Check::Values && !bytes.isEmpty()
-            && (wide || !plainNumberFits(*f.domain_, bytes)))) {
+            && (wide
+                || !(plainNumberFits(*f.domain_, bytes) || plainCodeFits(*f.domain_, bytes))))) {
         // Read whole and refused as an assignment refuses it (CP932 bytes hold no other
         // characters: a text of no list needs no further look).
         setText(field, cp932::toUnicode(bytes));
@@ -1912,17 +1979,16 @@ void Table::Appender::setValue(int field, const QVariant &value)
 
 qint64 Table::Appender::append()
 {
-    for (size_t i = 0; i < fields_.size(); ++i) {
-        const Field &f = *fields_[i];
-        if (f.required_ && f.type_ != FieldType::AutoInc && values_[i].kind == Value::Null)
-            table_.throwError(f.MessageSubject() + QStringLiteral(" には値が必要です。"));
+    for (size_t i : required_) {
+        if (values_[i].kind == Value::Null)
+            table_.throwError(fields_[i]->MessageSubject() + QStringLiteral(" には値が必要です。"));
     }
     std::vector<size_t> filled; // auto-increment values taken now, given back when refused
     AutoIncDraw draw(*conn_);
     try {
-        for (size_t i = 0; i < fields_.size(); ++i) {
+        for (size_t i : autoIncrements_) {
             Value &v = values_[i];
-            if (fields_[i]->type_ == FieldType::AutoInc && v.kind == Value::Null) {
+            if (v.kind == Value::Null) {
                 draw.begin();
                 v.integer = table_.nextAutoIncValue(int(i));
                 v.kind = Value::Integer;

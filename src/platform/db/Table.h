@@ -347,6 +347,8 @@ private:
     std::unique_ptr<Stmt> insert_;
     std::vector<Field *> fields_;
     std::vector<Check> checks_;
+    std::vector<size_t> required_; // the fields a row must fill, auto-increments aside
+    std::vector<size_t> autoIncrements_;
     std::vector<Value> values_;
     std::string texts_; // UTF-8 of the row's texts
     std::vector<QVariant> stored_; // values bound as the layer stores them
