@@ -204,6 +204,8 @@ void BM_PostLine(benchmark::State &state)
     postLines(state, 1500);
 }
 BENCHMARK(BM_PostLine)->Unit(benchmark::kMicrosecond);
+// The same posts, a fixed count of them: for counting instructions beside another build.
+BENCHMARK(BM_PostLine)->Name("BM_PostLine/posts:60")->Unit(benchmark::kMicrosecond)->Iterations(60);
 
 void BM_PostLineAfterAnotherLevel(benchmark::State &state)
 {
