@@ -560,7 +560,11 @@ BENCHMARK(BM_RawOpenTableRangeAndRead);
 
 int main(int argc, char **argv)
 {
+    // The storage layer alone, on tables of its own making (items numbered from 1): no field
+    // rules, which belong to the program above it.
     keepFreedMemoryInHeap(); // as the program runs the table layer
-    bench::runBenchmarks(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
     return 0;
 }
