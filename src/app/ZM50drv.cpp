@@ -708,6 +708,57 @@ bool TFrmDrv::checkRecordRules()
     return false;
 }
 
+QList<TFrmDrv::RegistryText> TFrmDrv::registryTexts() const
+{
+    QList<RegistryText> texts {
+        {"IniFName", QString::number(checkedPosition(ui->rFName)), ui->rFName},
+        {"DEdit", ui->CbDirect->isChecked() ? QStringLiteral("1") : QStringLiteral("0"),
+         ui->CbDirect},
+        {"Hyodai1Str", ui->EdHyodai1->text(), ui->EdHyodai1},
+        {"Hyodai2Str", ui->EdHyodai2->text(), ui->EdHyodai2},
+        {"Hyodai3Str", ui->EdHyodai3->text(), ui->EdHyodai3},
+        {"Memo1Str", ui->EdMemo1->text(), ui->EdMemo1},
+        {"Memo2Str", ui->EdMemo2->text(), ui->EdMemo2},
+        {"HyoMaxCnt", ui->EdHyoMax->text().isEmpty() ? QStringLiteral("0") : ui->EdHyoMax->text(),
+         ui->EdHyoMax},
+        {"SumStr", ui->EdSumStr->text(), ui->EdSumStr},
+        {"KakeKu", QString::number(ui->cKakeKu->currentIndex()), ui->cKakeKu},
+        {"TaniPer", QString::number(checkedPosition(ui->rTaniPer)), ui->rTaniPer},
+    };
+    for (const RegistryFont &font : registryFonts(*ui)) {
+        texts.append({font.name, font.names->currentText(), font.names});
+        texts.append({font.size, font.sizes->currentText(), font.sizes});
+    }
+    return texts;
+}
+
+// A value of the settings file outside its rule (a paste of a character Shift-JIS lacks, or
+// of a sign into a box of digits) is refused by the box's caption before anything is saved.
+bool TFrmDrv::checkRegistryRules()
+{
+    for (const RegistryText &text : registryTexts()) {
+        const FieldDomain *rule = FieldRule(QString::fromLatin1(fieldrule::SettingsFile),
+                                            QString::fromLatin1(text.name));
+        const QString why = rule ? dbdomain::refusal(*rule, text.value) : QString();
+        if (why.isEmpty())
+            continue;
+        for (QWidget *page = text.box; page; page = page->parentWidget()) {
+            if (ui->PageControl1->indexOf(page) >= 0) {
+                ui->PageControl1->setCurrentWidget(page);
+                break;
+            }
+        }
+        text.box->setFocus();
+        const QString subject = QStringLiteral("項目 '%1'").arg(rule->caption);
+        ui::alert(ui::Beep::Information,
+                  QStringLiteral("\r\n") + subject
+                      + (why.startsWith(u'は') ? u' ' + why : QStringLiteral(" : ") + why),
+                  ui::BoxKind::Warning, ui::Buttons::Ok, this);
+        return false;
+    }
+    return true;
+}
+
 void TFrmDrv::saveRecord()
 {
     Table &drv = FrmDbm->TblDrv;
@@ -825,21 +876,8 @@ bool TFrmDrv::saveRegistry()
     const int fileName = checkedPosition(ui->rFName);
     const int percent = checkedPosition(ui->rTaniPer);
     const int factor = ui->cKakeKu->currentIndex();
-    put("IniFName", QString::number(fileName));
-    put("DEdit", ui->CbDirect->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-    put("Hyodai1Str", ui->EdHyodai1->text());
-    put("Hyodai2Str", ui->EdHyodai2->text());
-    put("Hyodai3Str", ui->EdHyodai3->text());
-    put("Memo1Str", ui->EdMemo1->text());
-    put("Memo2Str", ui->EdMemo2->text());
-    put("HyoMaxCnt", ui->EdHyoMax->text().isEmpty() ? QStringLiteral("0") : ui->EdHyoMax->text());
-    put("SumStr", ui->EdSumStr->text());
-    put("KakeKu", QString::number(factor));
-    put("TaniPer", QString::number(percent));
-    for (const RegistryFont &font : registryFonts(*ui)) {
-        put(font.name, font.names->currentText());
-        put(font.size, font.sizes->currentText());
-    }
+    for (const RegistryText &text : registryTexts())
+        put(text.name, text.value);
     for (const RegistryColour &colour : registryColours(*ui)) {
         written = registry.writeColor(QString::fromLatin1(colour.name),
                                       ColorToRef(sampleColour(colour.sample)))
@@ -897,7 +935,8 @@ void TFrmDrv::saveFolders(const QString &masterFolder)
 void TFrmDrv::Button2Click()
 {
     QString masterFolder;
-    if (!checkMasterFolder(masterFolder) || !checkExpenseRanges() || !checkRecordRules())
+    if (!checkMasterFolder(masterFolder) || !checkExpenseRanges() || !checkRecordRules()
+        || !checkRegistryRules())
         return;
     // Nothing is saved when the settings cannot be written at all: OK rewrites IniFName in
     // any case, so writing it first changes nothing but shows the file takes writes.

@@ -54,6 +54,14 @@ private:
     bool checkMasterFolder(QString &folder);
     bool checkExpenseRanges();
     bool checkRecordRules();
+    // The settings file's values the dialog writes, as its boxes hold them.
+    struct RegistryText {
+        const char *name;
+        QString value;
+        QWidget *box;
+    };
+    QList<RegistryText> registryTexts() const;
+    bool checkRegistryRules();
     void saveRecord();
     void applyToEstimateWindows();
     void applyToGuides();
