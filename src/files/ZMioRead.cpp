@@ -18,6 +18,7 @@
 #include <limits>
 #include <optional>
 #include <span>
+#include <tuple>
 
 namespace zmio {
 
@@ -144,9 +145,33 @@ void resolveAtOnce(ColumnRule &rule)
                 = std::min(rule.wholeHigh,
                            rule.high >= 0 ? rule.high / 10000 : -((-rule.high + 9999) / 10000));
         }
-        // A range of pieces is asked of the rule.
-        if (rule.pieces)
-            rule.wholeHigh = rule.wholeLow - 1;
+        // Of a range of pieces, the widest is taken at once; the rest is asked of the rule.
+        if (rule.pieces) {
+            qint64 low = 1, high = 0;
+            for (const auto &[from, to] : rule.pieces->pieces)
+                if (to - from > high - low)
+                    std::tie(low, high) = std::pair {from, to};
+            rule.wholeLow
+                = std::max(rule.wholeLow, low >= 0 ? (low + 9999) / 10000 : -(-low / 10000));
+            rule.wholeHigh
+                = std::min(rule.wholeHigh, high >= 0 ? high / 10000 : -((-high + 9999) / 10000));
+        }
+    } else {
+        // Of a list of whole numbers, the longest run of consecutive codes is taken at once.
+        QList<qint64> codes = rule.codes;
+        if (rule.zeroIsEmpty)
+            codes << 0;
+        std::sort(codes.begin(), codes.end());
+        for (qsizetype i = 0; i < codes.size();) {
+            qsizetype j = i;
+            while (j + 1 < codes.size() && codes[j + 1] <= codes[j] + 1)
+                ++j;
+            if (codes[j] - codes[i] > rule.wholeHigh - rule.wholeLow) {
+                rule.wholeLow = codes[i];
+                rule.wholeHigh = codes[j];
+            }
+            i = j + 1;
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include "platform/text/NumberFormat.h"
 #include "platform/text/SystemText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -127,6 +128,13 @@ QString FieldDomain::choiceOf(const QString &text) const
                 return c.code;
     }
     return {};
+}
+
+bool FieldDomain::inPieces(qint64 units) const
+{
+    return std::any_of(pieces.begin(), pieces.end(), [units](const std::pair<qint64, qint64> &p) {
+        return units >= p.first && units <= p.second;
+    });
 }
 
 QStringList FieldDomain::entries() const

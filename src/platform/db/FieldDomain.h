@@ -78,15 +78,9 @@ struct FieldDomain {
     // Whether a number of `units` lies within the range (and its pieces).
     bool inRange(qint64 units) const
     {
-        if (units < low || units > high)
-            return false;
-        if (pieces.isEmpty())
-            return true;
-        for (const auto &[from, to] : pieces)
-            if (units >= from && units <= to)
-                return true;
-        return false;
+        return units >= low && units <= high && (pieces.isEmpty() || inPieces(units));
     }
+    bool inPieces(qint64 units) const;
     // The code of the list entry a text stands for: the code itself, the entry's text
     // ("1 ｾｯﾄ"), the name, or the code it begins with, in plain keys or full-width; empty
     // when none.
