@@ -18,6 +18,12 @@ dbdomain::Source &installed()
     return source;
 }
 
+dbdomain::RowSource &installedRows()
+{
+    static dbdomain::RowSource source;
+    return source;
+}
+
 // Plain decimal text ("-12.5") to units of 1/10000; more decimals than four are kept in
 // `rest` as a marker that the text needs rounding (its fifth decimal and beyond are not 0).
 bool parseUnits(QStringView text, qint64 &units, bool &beyond)
@@ -58,7 +64,9 @@ bool parseUnits(QStringView text, qint64 &units, bool &beyond)
         return false;
     while (fracDigits++ < 4)
         frac *= 10;
-    units = whole * kScale + frac;
+    // Beyond the amounts the program counts (922337203685477.5807): no number it holds.
+    if (__builtin_mul_overflow(whole, kScale, &units) || __builtin_add_overflow(units, frac, &units))
+        return false;
     if (negative)
         units = -units;
     return true;
@@ -129,6 +137,36 @@ QString FieldDomain::choiceOf(const QString &text) const
     return {};
 }
 
+bool RowDomain::holdsRange(const QVariant &kind) const
+{
+    qint64 whole = 0;
+    switch (kind.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+        whole = kind.toLongLong();
+        break;
+    case QMetaType::Double: {
+        const double real = kind.toDouble();
+        if (!(real == std::trunc(real) && std::fabs(real) < 1e15))
+            return true;
+        whole = qint64(real);
+        break;
+    }
+    case QMetaType::QString: {
+        bool ok = false;
+        whole = QStringView(*static_cast<const QString *>(kind.constData()))
+                    .trimmed()
+                    .toLongLong(&ok);
+        if (!ok)
+            return true;
+        break;
+    }
+    default:
+        return true;
+    }
+    return holdsRange(whole);
+}
+
 QStringList FieldDomain::entries() const
 {
     QStringList out;
@@ -148,6 +186,17 @@ const FieldDomain *find(const QString &table, const QString &field)
 {
     const Source &source = installed();
     return source && !table.isEmpty() ? source(table, field) : nullptr;
+}
+
+void installRows(RowSource source)
+{
+    installedRows() = std::move(source);
+}
+
+const RowDomain *findRow(const QString &table)
+{
+    const RowSource &source = installedRows();
+    return source && !table.isEmpty() ? source(table) : nullptr;
 }
 
 QString widthRefusal(int width, const QString &text)

@@ -1977,12 +1977,73 @@ void Table::Appender::setValue(int field, const QVariant &value)
     stored_.push_back(std::move(stored));
 }
 
+QVariant Table::Appender::valueAt(size_t field) const
+{
+    const Value &v = values_[field];
+    switch (v.kind) {
+    case Value::Null:
+        return {};
+    case Value::Integer:
+        return QVariant(v.integer);
+    case Value::Float:
+        return QVariant(v.real);
+    case Value::Text:
+        return QString::fromUtf8(texts_.data() + v.text, v.bytes);
+    case Value::Stored:
+        return stored_[v.stored];
+    }
+    return {};
+}
+
+void Table::Appender::keepRow() const
+{
+    const DataSet::RowRule &row = table_.rowRule();
+    if (!row.rule)
+        return;
+    // The kind of row: a whole number, mostly a short text of digits, read where it stands.
+    const Value &kind = values_[size_t(row.kind)];
+    bool holds = true;
+    if (kind.kind == Value::Integer) {
+        holds = row.rule->holdsRange(kind.integer);
+    } else if (kind.kind == Value::Text && kind.bytes > 0 && kind.bytes <= 18
+               && std::all_of(texts_.data() + kind.text, texts_.data() + kind.text + kind.bytes,
+                              [](char c) { return c >= '0' && c <= '9'; })) {
+        qint64 whole = 0;
+        for (qsizetype i = 0; i < kind.bytes; ++i)
+            whole = whole * 10 + (texts_[size_t(kind.text + i)] - '0');
+        holds = row.rule->holdsRange(whole);
+    } else if (kind.kind != Value::Null) {
+        holds = row.rule->holdsRange(valueAt(size_t(row.kind)));
+    }
+    if (!holds)
+        return;
+    for (const int i : row.fields) {
+        const Value &v = values_[size_t(i)];
+        const FieldDomain &domain = *fields_[size_t(i)]->domain_;
+        // A figure well within the range and decimals, as most are, is kept on the spot.
+        if (v.kind == Value::Null
+            || (v.kind == Value::Text
+                && plainNumberFits(domain, QByteArrayView(texts_.data() + v.text, v.bytes)))
+            || (v.kind == Value::Float && plainRealFits(domain, v.real))
+            || (v.kind == Value::Integer && plainIntegerFits(domain, v.integer)))
+            continue;
+        const QVariant value = valueAt(size_t(i));
+        QVariant rounded;
+        QString why = dbdomain::refusal(domain, value, &rounded);
+        if (why.isEmpty() && rounded.isValid())
+            why = dbdomain::decimalsRefusal(domain, value.toString());
+        if (!why.isEmpty())
+            table_.refuseRow(i, why, [this](int field) { return valueAt(size_t(field)); });
+    }
+}
+
 qint64 Table::Appender::append()
 {
     for (size_t i : required_) {
         if (values_[i].kind == Value::Null)
             table_.throwError(fields_[i]->MessageSubject() + QStringLiteral(" には値が必要です。"));
     }
+    keepRow();
     std::vector<size_t> filled; // auto-increment values taken now, given back when refused
     AutoIncDraw draw(*conn_);
     try {
