@@ -501,8 +501,7 @@ void TFrmDbm::recalcLevelFully(FullRecalc &run, int level)
     // Second pass: the level's totals, summed as the everyday roll-up sums them.
     Fixed labourPrice;
     Fixed labourCost;
-    const TotalVector sums
-        = level == 0
+    const TotalVector sums = level == 0
         ? engine::sumLinesInto(TblKen, CoverTotalFields, 0, lines, labourPrice, labourCost)
         : engine::sumLinesInto(TblKbn, LevelTotalFields, level, lines, labourPrice, labourCost);
     if (level == 0) {

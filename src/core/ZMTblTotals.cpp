@@ -200,10 +200,9 @@ TFrmDbm::TotalVector scaledForLevelRow(const TFrmDbm::TotalVector &sums, Fixed m
         }
         slot = TFrmDbm::Tax;
         scaled[TFrmDbm::Tax] = RoundValue(taxRounding, 0, mSu * sums[TFrmDbm::Tax]);
-        for (const auto &[s, quantity] : {std::pair {TFrmDbm::Kake1, mSu},
-                                          std::pair {TFrmDbm::KakeF1, mSu},
-                                          std::pair {TFrmDbm::Kake2, gSu},
-                                          std::pair {TFrmDbm::KakeF2, gSu}}) {
+        for (const auto &[s, quantity] :
+             {std::pair {TFrmDbm::Kake1, mSu}, std::pair {TFrmDbm::KakeF1, mSu},
+              std::pair {TFrmDbm::Kake2, gSu}, std::pair {TFrmDbm::KakeF2, gSu}}) {
             slot = s;
             scaled[s] = quantity * sums[s];
         }
@@ -335,9 +334,9 @@ bool TFrmDbm::sumLevel(const QString &key, int level, const CoverRules &cover,
     // A sum beyond what the engine computes with is refused naming the total and the level (or
     // the cover).
     const QString place = level == 0 ? QString::fromUtf16(CoverPlace) : LevelPlace(level);
-    TotalVector newValues
-        = level == 0 ? sumLinesInto(TblKen, CoverTotalFields, 0, lines, labourPrice, labourCost)
-                     : sumLinesInto(TblKbn, LevelTotalFields, level, lines, labourPrice, labourCost);
+    TotalVector newValues = level == 0
+        ? sumLinesInto(TblKen, CoverTotalFields, 0, lines, labourPrice, labourCost)
+        : sumLinesInto(TblKbn, LevelTotalFields, level, lines, labourPrice, labourCost);
     TotalVector oldValues {};
     const auto &coverFields = slotsOf(TblKen, CoverTotalFields);
     if (level == 0) {

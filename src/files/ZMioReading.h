@@ -37,10 +37,11 @@ void KeepRowInRule(FileRow &row, KeptValues *kept);
 
 // Decodes slot `slot` of the record by the layout into row; values that are not fields
 // (window state, format version) go to data when given. Every value goes into its field as
-// the field keeps it (a field a rule across the row keeps once KeepRowInRule brings the row): a figure whole, or rounded to the decimals that fit its text; a figure
-// that cannot be held at all (beyond the amounts the program counts, not finite, too wide even
-// without decimals), a date outside the years 1 to 9999 and a code outside its field's
-// range become the field's default. Each such value is added to kept when given.
+// the field keeps it (a field a rule across the row keeps once KeepRowInRule brings the row): a
+// figure whole, or rounded to the decimals that fit its text; a figure that cannot be held at all
+// (beyond the amounts the program counts, not finite, too wide even without decimals), a date
+// outside the years 1 to 9999 and a code outside its field's range become the field's default. Each
+// such value is added to kept when given.
 void DecodeSlot(const RecordLayout &layout, int slot, const char *rec, FileRow &row,
                 EstimateData *data, KeptValues *kept);
 

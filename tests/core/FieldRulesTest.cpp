@@ -475,9 +475,9 @@ TEST_P(RowRuleTest, ALineKeepsThePricesRangeOfItsKind)
     const auto stored = [&] {
         Table t(folders.work, QStringLiteral("Z9meisai.DB"));
         t.Open();
-        return t.FindKey({QStringLiteral("E"), 0, 1}) ? t.FieldByName("fHinCD").AsString() + u' '
-                + t.FieldByName(c.field).AsString()
-                                                      : QStringLiteral("none");
+        return t.FindKey({QStringLiteral("E"), 0, 1})
+            ? t.FieldByName("fHinCD").AsString() + u' ' + t.FieldByName(c.field).AsString()
+            : QStringLiteral("none");
     };
     if (!c.said) {
         ASSERT_NO_THROW(write());
@@ -516,12 +516,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "許されます"},
         RowCase {"ItemPriceText", RowWrite::Post, "1001", "fMTan", text("一式"), nullptr},
         RowCase {"LevelRowTotal", RowWrite::Post, "1", "fMTan", text("21234986003"), nullptr},
-        RowCase {"LevelRowNegativeTotal", RowWrite::Appended, "999", "fMGen",
-                 text("-999999999999"), nullptr},
+        RowCase {"LevelRowNegativeTotal", RowWrite::Appended, "999", "fMGen", text("-999999999999"),
+                 nullptr},
         RowCase {"LevelRowListPriceTotal", RowWrite::Appended, "12", "fTeiTan",
                  QVariant(21234986003.0), nullptr},
-        RowCase {"LevelRowWiderThanTheField", RowWrite::Post, "1", "fMTan",
-                 text("12345678901234"),
+        RowCase {"LevelRowWiderThanTheField", RowWrite::Post, "1", "fMTan", text("12345678901234"),
                  "項目 '単価' : '12345678901234' は 13 バイトを超えます（全角 6 文字まで）。"},
         RowCase {"LevelRowBecomesAnItem", RowWrite::Edit, "1001", "fMGen", text("21234986003"),
                  "工事項目 0, 行 1 : 項目 '原価' は -9999999999.9 から 9999999999.9 の範囲が"

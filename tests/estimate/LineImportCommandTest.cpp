@@ -274,8 +274,8 @@ TEST_F(LineImportCommandTest, WhatTheTextExportWritesImportsBackEqual)
 }
 
 // A line's prices of more decimals than a typed one (a cost of 900.25 taken from the item
-// master, which keeps four) written by 見積書ﾃｷｽﾄ出力 read back through 見積明細ﾃｷｽﾄ入力 as they were,
-// to the numeric box's three decimals, and nothing is said.
+// master, which keeps four) written by 見積書ﾃｷｽﾄ出力 read back through 見積明細ﾃｷｽﾄ入力 as they
+// were, to the numeric box's three decimals, and nothing is said.
 TEST_F(LineImportCommandTest, PricesOfTheMastersDecimalsReadBackFromTheTextExport)
 {
     TFrmMis *w = NewEstimate(*FrmDbm);

@@ -65,7 +65,8 @@ bool parseUnits(QStringView text, qint64 &units, bool &beyond)
     while (fracDigits++ < 4)
         frac *= 10;
     // Beyond the amounts the program counts (922337203685477.5807): no number it holds.
-    if (__builtin_mul_overflow(whole, kScale, &units) || __builtin_add_overflow(units, frac, &units))
+    if (__builtin_mul_overflow(whole, kScale, &units)
+        || __builtin_add_overflow(units, frac, &units))
         return false;
     if (negative)
         units = -units;
