@@ -266,7 +266,8 @@ TEST_F(EstimateOpenTest, ATotalBeyondEveryAmountOnOpeningNamesItsFieldAndPlace)
     TFrmMis *opened = OpenEstimate(*FrmDbm, path, EstimateOpenMode::Normal);
     ASSERT_NE(opened, nullptr);
     ASSERT_EQ(dialogs.boxes.size(), 1) << dialogs.boxTexts().join(u'|').toStdString();
-    EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("表紙 : 項目 '税込金額' : 数値が大きすぎます"));
+    EXPECT_EQ(dialogs.boxes[0].text,
+              QStringLiteral("\r\n表紙 : 項目 '税込金額' : 数値が大きすぎます"));
     Table lines(folders.work, QStringLiteral("Z9MEISAI.DB"));
     lines.Open();
     lines.SetRange({opened->Key()}, {opened->Key()});
