@@ -135,6 +135,10 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase {"PriceBeyondRange", Folder::Work, "Z9meisai.DB", "fMTan", text("12345678901.2"),
                   nullptr, "項目 '単価'"},
         RuleCase {"PriceTextKept", Folder::Work, "Z9meisai.DB", "fMTan", text("一式"), "一式", ""},
+        // Digits beyond every amount the program counts, within the field's width.
+        RuleCase {"AmountBeyondEveryAmount", Folder::Work, "Z9meisai.DB", "fKin",
+                  text("922337203685478"), nullptr,
+                  "項目 '金額' は -99999999999999 から 99999999999999 の範囲が許されます"},
         RuleCase {"ListPriceNotFinite", Folder::Work, "Z9meisai.DB", "fTeiTan", QVariant(kInf),
                   nullptr, "定価"},
         RuleCase {"RateBeyondRange", Folder::Work, "Z9meisai.DB", "fRitsu1", QVariant(5000),
