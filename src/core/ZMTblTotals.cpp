@@ -218,19 +218,13 @@ TFrmDbm::TotalVector scaledForLevelRow(const TFrmDbm::TotalVector &sums, Fixed m
     return scaled;
 }
 
-TFrmDbm::TotalVector sumLines(const std::vector<LineValues> &lines, Fixed &labourPrice,
-                              Fixed &labourCost)
+// The lines' figures added into the 26 slots through add(slot, value), and the labour prices of
+// the last counted line that has them.
+template<class Add>
+static void sumEach(const std::vector<LineValues> &lines, Add &&add, Fixed &labourPrice,
+                    Fixed &labourCost)
 {
     using V = TFrmDbm;
-    V::TotalVector sums {};
-    // A sum that passes what the engine computes with names its slot.
-    const auto add = [&sums](int slot, Fixed value) {
-        try {
-            sums[size_t(slot)] += value;
-        } catch (const NumberError &) {
-            throw SumOverflow(slot);
-        }
-    };
     labourPrice = Fixed();
     labourCost = Fixed();
     for (const LineValues &line : lines) {
@@ -263,6 +257,33 @@ TFrmDbm::TotalVector sumLines(const std::vector<LineValues> &lines, Fixed &labou
             labourPrice = line.rouTan;
         if (!line.rouGen.isZero())
             labourCost = line.rouGen;
+    }
+}
+
+TFrmDbm::TotalVector sumLines(const std::vector<LineValues> &lines, Fixed &labourPrice,
+                              Fixed &labourCost)
+{
+    TFrmDbm::TotalVector sums {};
+    try {
+        sumEach(
+            lines, [&sums](int slot, Fixed value) { sums[size_t(slot)] += value; }, labourPrice,
+            labourCost);
+    } catch (const NumberError &e) {
+        if (e.kind() != NumberError::Kind::Overflow)
+            throw;
+        // Summed again, slot by slot, to name the one that passes what the engine computes with.
+        sums = {};
+        sumEach(
+            lines,
+            [&sums](int slot, Fixed value) {
+                try {
+                    sums[size_t(slot)] += value;
+                } catch (const NumberError &) {
+                    throw SumOverflow(slot);
+                }
+            },
+            labourPrice, labourCost);
+        throw;
     }
     return sums;
 }

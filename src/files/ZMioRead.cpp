@@ -18,6 +18,7 @@
 #include <limits>
 #include <optional>
 #include <span>
+#include <unordered_map>
 
 namespace zmio {
 
@@ -99,9 +100,6 @@ struct ColumnRule {
     qsizetype textFitsUpTo = -1; // texts of no more bytes fit
     const FieldDomain *domain = nullptr; // a number kept as text: what its texts must be
     bool named = false; // the field has a caption: a text too wide for it is said
-    // The rule across the row keeps the range: the value is brought once the row is read
-    // (KeepRowInRule), by this rule on a row of the other kind.
-    bool byRow = false;
 };
 
 constexpr quint32 kindBit(FileValue::Kind kind)
@@ -198,12 +196,18 @@ ColumnRule columnRule(const FieldDef &f, const FieldDomain *domain, bool range)
 struct RowColumns {
     const RowDomain *rule = nullptr;
     int kind = -1;
-    QList<std::pair<int, ColumnRule>> ranged;
+    struct Column {
+        int column;
+        ColumnRule ranged; // on the rows the rule holds for
+        ColumnRule unranged; // on the other rows
+    };
+    QList<Column> columns;
 };
 
 const RowColumns &rowColumns(const RowSchema &schema)
 {
-    static QHash<const RowSchema *, RowColumns> cache;
+    // Node-based: a reference given out stays while other schemas are added.
+    static std::unordered_map<const RowSchema *, RowColumns> cache;
     auto it = cache.find(&schema);
     if (it == cache.end()) {
         RowColumns row;
@@ -213,16 +217,18 @@ const RowColumns &rowColumns(const RowSchema &schema)
             row.kind = schema.indexOf(row.rule->kindField);
             for (const FieldDef &f : table->def.fields) {
                 const int c = schema.indexOf(f.name);
-                if (c >= 0 && row.kind >= 0 && row.rule->governs(f.name))
-                    row.ranged << std::pair {
-                        c, columnRule(f, ::FieldRule(table->def.fileName, f.name), true)};
+                if (c < 0 || row.kind < 0 || !row.rule->governs(f.name))
+                    continue;
+                const FieldDomain *domain = ::FieldRule(table->def.fileName, f.name);
+                row.columns << RowColumns::Column {c, columnRule(f, domain, true),
+                                                   columnRule(f, domain, false)};
             }
         }
-        if (row.ranged.isEmpty())
+        if (row.columns.isEmpty())
             row = {};
-        it = cache.insert(&schema, row);
+        it = cache.emplace(&schema, std::move(row)).first;
     }
-    return *it;
+    return it->second;
 }
 
 const QList<ColumnRule> &columnRules(const RowSchema &schema)
@@ -237,12 +243,12 @@ const QList<ColumnRule> &columnRules(const RowSchema &schema)
                 const int c = schema.indexOf(f.name);
                 if (c < 0)
                     continue;
-                // A range the rule across the row keeps is brought once the row is read
-                // (KeepRowInRule).
-                const bool byRow = std::any_of(row.ranged.cbegin(), row.ranged.cend(),
-                                               [c](const auto &r) { return r.first == c; });
-                rules[c] = columnRule(f, ::FieldRule(table->def.fileName, f.name), !byRow);
-                rules[c].byRow = byRow;
+                rules[c] = columnRule(f, ::FieldRule(table->def.fileName, f.name), true);
+                // A field whose range the rule across the row keeps is brought once the row is
+                // read (KeepRowInRule): here every value passes.
+                if (std::any_of(row.columns.cbegin(), row.columns.cend(),
+                                [c](const RowColumns::Column &r) { return r.column == c; }))
+                    rules[c].takesAny = ~0u;
             }
         }
         it = cache.insert(&schema, rules);
@@ -566,7 +572,14 @@ void KeepInField(FileValue &v, const RowSchema &schema, int column, KeptValues *
 
 void KeepRowInRule(FileRow &row, KeptValues *kept)
 {
-    const RowColumns &columns = rowColumns(row.schema());
+    // A read gives rows of one schema after another: its rule is found once.
+    static thread_local const RowSchema *lastSchema = nullptr;
+    static thread_local const RowColumns *lastColumns = nullptr;
+    if (&row.schema() != lastSchema) {
+        lastColumns = &rowColumns(row.schema());
+        lastSchema = &row.schema();
+    }
+    const RowColumns &columns = *lastColumns;
     if (!columns.rule)
         return;
     // The row's kind: a whole number, or a text of one.
@@ -584,11 +597,10 @@ void KeepRowInRule(FileRow &row, KeptValues *kept)
         holds = columns.rule->holdsRange(kind.toVariant());
         break;
     }
-    const QList<ColumnRule> &unranged = columnRules(row.schema());
-    for (const auto &[column, ranged] : columns.ranged) {
-        const ColumnRule &rule = holds ? ranged : unranged.at(column);
-        if (FileValue &v = row[column]; !keptAsRead(v, rule))
-            keepInField(v, rule, row.schema(), column, kept);
+    for (const RowColumns::Column &c : columns.columns) {
+        const ColumnRule &rule = holds ? c.ranged : c.unranged;
+        if (FileValue &v = row[c.column]; !keptAsRead(v, rule))
+            keepInField(v, rule, row.schema(), c.column, kept);
     }
 }
 
@@ -771,8 +783,7 @@ void DecodeSlot(const RecordLayout &layout, int slot, const char *rec, FileRow &
         }
         switch (fs.dest) {
         case Dest::Row:
-            if (const ColumnRule &rule = rules[layout.column(i)];
-                !rule.byRow && !keptAsRead(v, rule))
+            if (const ColumnRule &rule = rules[layout.column(i)]; !keptAsRead(v, rule))
                 keepInField(v, rule, row.schema(), layout.column(i), kept);
             break;
         case Dest::TreeHidden:
