@@ -500,18 +500,17 @@ void keepInField(FileValue &v, const ColumnRule &rule, const RowSchema &schema, 
     case FileValue::Text:
         if (rule.domain) {
             // A number kept as text holds a number within its rule (or a text in its place,
-            // a price-text line's), else the field's default; within its range only where the
-            // column keeps it (not where the rule across the row does).
+            // a price-text line's), else the field's default: at the decimals the field keeps,
+            // as a figure read is, and within its range only where the column keeps it (not on
+            // a row of the other kind of a rule across the row).
             const QString read = cp932::toUnicode(v.text);
-            FieldDomain unranged;
-            const FieldDomain *domain = rule.domain;
-            if (!rule.range && domain->hasRange()) {
-                unranged = *domain;
-                unranged.low = 1;
-                unranged.high = 0;
-                domain = &unranged;
+            FieldDomain domain = *rule.domain;
+            domain.entryDecimals = domain.decimals;
+            if (!rule.range) {
+                domain.low = 1;
+                domain.high = 0;
             }
-            const dbdomain::Brought brought = dbdomain::bring(*domain, QVariant(read));
+            const dbdomain::Brought brought = dbdomain::bring(domain, QVariant(read));
             if (brought.changed) {
                 QString to = brought.value.toString();
                 bool number = false;
