@@ -292,8 +292,8 @@ TFrmDrv::TFrmDrv(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmDrv)
     ui->EdSumStr->setValidator(new dbui::ByteLengthValidator(64, ui->EdSumStr));
     // A paste wider than a box is refused whole, naming the box by its value's caption.
     for (const auto &[name, box] : fileBoxes()) {
-        if (const FieldDomain *rule = FieldRule(QString::fromLatin1(fieldrule::SettingsFile),
-                                                QString::fromLatin1(name)))
+        if (const FieldDomain *rule
+            = FieldRule(QString::fromLatin1(fieldrule::SettingsFile), QString::fromLatin1(name)))
             ui::PasteCheck::install(box, rule->caption);
     }
 

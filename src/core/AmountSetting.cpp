@@ -342,8 +342,7 @@ private:
     // not take it: the run then keeps nothing.
     Fixed computed(Field &field, const QString &place, const std::function<Fixed()> &compute) const
     {
-        return BringComputed(field, ComputedAt(field, place, compute), cover_.priceRounding,
-                             place);
+        return BringComputed(field, ComputedAt(field, place, compute), cover_.priceRounding, place);
     }
 
     // The tax-included price from the price, and the line's amounts from its prices as line

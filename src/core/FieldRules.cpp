@@ -634,8 +634,7 @@ Fixed BringComputed(const FieldDomain *rule, Fixed value, int rounding, const QS
     return bring(rule, rule ? rule->caption : QString(), value, rounding, place, digits);
 }
 
-Fixed BringComputed(const Field &field, Fixed value, int rounding, const QString &place,
-                    int digits)
+Fixed BringComputed(const Field &field, Fixed value, int rounding, const QString &place, int digits)
 {
     return bring(field.Domain(), field.MessageLabel(), value, rounding, place, digits);
 }

@@ -500,11 +500,11 @@ ItemLineOutcome CompleteItemLine(TFrmDbm &dbm, const QString &key, int level, Da
         const Fixed cost = brought("fMGen", -1, 4, [&] { return masterCost; });
         const Fixed listPrice = brought("fTeiTan", -1, 4, [&] { return num(item("fTeika")); });
         const Fixed count = num(item("fHinSu1"));
-        const QString quantity
-            = count.isZero() ? QString()
-                             : brought("fMSu", rules.quantityRounding, rules.quantityDigits, [&] {
-                                   return count;
-                               }).toString();
+        const QString quantity = count.isZero()
+            ? QString()
+            : brought("fMSu", rules.quantityRounding, rules.quantityDigits, [&] {
+                  return count;
+              }).toString();
         const std::pair<const char *, QVariant> figures[]
             = {{"fMSu", count.isZero() ? QVariant() : QVariant(quantity)},
                {"fGSu", count.isZero() ? QVariant() : QVariant(quantity)},

@@ -415,12 +415,12 @@ bool TFrmDbm::recalcCompositeLine(const QString &key, DataSet &line, int source,
     // rounding; one the line does not hold refuses before anything is written, naming the field
     // and the line.
     const QString place = LinePlace(line);
-    const Fixed price = BringComputed(line.FieldByName(QStringLiteral("fMTan")),
-                                      evaluate("fSiki1", "fMaru1", "fMTan"), cover.priceRounding,
-                                      place);
-    const Fixed cost = BringComputed(line.FieldByName(QStringLiteral("fMGen")),
-                                     evaluate("fSiki2", "fMaru2", "fMGen"), cover.priceRounding,
-                                     place);
+    const Fixed price
+        = BringComputed(line.FieldByName(QStringLiteral("fMTan")),
+                        evaluate("fSiki1", "fMaru1", "fMTan"), cover.priceRounding, place);
+    const Fixed cost
+        = BringComputed(line.FieldByName(QStringLiteral("fMGen")),
+                        evaluate("fSiki2", "fMaru2", "fMGen"), cover.priceRounding, place);
     put(line.FieldByName(QStringLiteral("fSouTan")),
         ApplyRate(cover.taxRounding, settings.tanSyo, cover.taxRate, price));
     put(line.FieldByName(QStringLiteral("fMTan")), price);

@@ -1546,9 +1546,8 @@ int EstimateDocument::ExpandSet(double sets, const std::vector<SetMember> &membe
                     const Fixed setsPrice = ofSets(price, rounding, TanSyo, [&] {
                         return engine::num(price) * count * perSet;
                     });
-                    const Fixed setsCost = ofSets(cost, rounding, TanSyo, [&] {
-                        return engine::num(cost) * count * perSet;
-                    });
+                    const Fixed setsCost = ofSets(
+                        cost, rounding, TanSyo, [&] { return engine::num(cost) * count * perSet; });
                     TblMei.FieldByName("fMSu").SetAsString(QStringLiteral("1"));
                     ComputedAt(TblMei.FieldByName("fSouTan"), place,
                                [&] { PutLinePrice(TblMei, CoverTax(), setsPrice); });

@@ -32,8 +32,7 @@ void PutLinePrice(DataSet &line, const LineTax &tax, Fixed price);
 // as it is, brought to the decimals the cell's field keeps by the command's rounding kind
 // (-1: the field's own; BringComputed). A figure beyond the range of the cell's field is
 // refused before anything is written (CommandRefusal naming the field and the line).
-bool PutLineFigure(DataSet &line, Field &cell, const LineTax &tax, Fixed value,
-                   int rounding = -1);
+bool PutLineFigure(DataSet &line, Field &cell, const LineTax &tax, Fixed value, int rounding = -1);
 
 // A typed tax-included price: the figure kept in fSouTan (half up to `souTanDigits`
 // decimals) and the unit price fMTan inside it.

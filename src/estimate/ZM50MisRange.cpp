@@ -103,9 +103,8 @@ void TFrmMis::MnTMojiClick()
             = Fixed::fromDouble(TblKen.FieldByName("fTRitsu").AsFloat() / 100 * master.AsFloat());
         value = BringComputed(price, rated, TblKen.FieldByName("fHasu").AsInteger(), place, TanSyo);
     }
-    const Fixed cost
-        = BringComputed(TblMei.FieldByName("fMGen"), realNum(TblMei.FieldByName("fMasGen")), -1,
-                        place);
+    const Fixed cost = BringComputed(TblMei.FieldByName("fMGen"),
+                                     realNum(TblMei.FieldByName("fMasGen")), -1, place);
     item->setChecked(false);
     // An ordinary line again before its prices go in, which then follow as on any such line.
     PutLineKind(TblMei, LineKind::Normal);

@@ -274,12 +274,13 @@ int ConvertPrices(TFrmDbm &dbm, const QString &key, int level, LineRange range,
             const QString place = LinePlace(*lines);
             // On a multiple of 10^digits with a digit entry, else to the unit-price decimals,
             // each by the cover's rounding and within the decimals the field keeps.
-            const Fixed value = computed(
-                field(*lines, c.priceMode ? "fMTan" : "fMGen"), place, cover.hasu,
-                c.digits ? 4 : TanSyo, [&] {
-                    const Fixed scaled = ScaleByPercent(c.percent, *base);
-                    return c.digits ? RoundToPower(cover.hasu, *c.digits, scaled) : scaled;
-                });
+            const Fixed value = computed(field(*lines, c.priceMode ? "fMTan" : "fMGen"), place,
+                                         cover.hasu, c.digits ? 4 : TanSyo, [&] {
+                                             const Fixed scaled = ScaleByPercent(c.percent, *base);
+                                             return c.digits
+                                                 ? RoundToPower(cover.hasu, *c.digits, scaled)
+                                                 : scaled;
+                                         });
             firstChange();
             lines->Edit();
             if (c.priceMode) {
@@ -385,8 +386,8 @@ int ConvertFactors(TFrmDbm &dbm, const QString &key, int level, LineRange range,
             if (k.isZero())
                 continue;
             const QString place = LinePlace(*lines);
-            const Fixed value = computed(factor, place, rounding, 3,
-                                         [&] { return ScaleByPercent(percent, k); });
+            const Fixed value
+                = computed(factor, place, rounding, 3, [&] { return ScaleByPercent(percent, k); });
             firstChange();
             lines->Edit();
             put(factor, value);

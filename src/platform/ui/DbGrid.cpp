@@ -109,12 +109,14 @@ public:
                 connect(button, &QAction::triggered, grid_, &DBGrid::editButtonClick);
             }
         }
+        // A pick list's entries ("1 ｾｯﾄ") may be wider than the code they stand for: its cell
+        // takes any text, which the list's rule reads (dbui::listEntry).
         if (const Field *f = column.field();
-            f && f->DataType() == FieldType::String && f->Size() > 0)
+            f && f->DataType() == FieldType::String && f->Size() > 0 && column.PickList().isEmpty())
             line->setValidator(new dbui::ByteLengthValidator(f->Size(), line));
         // A paste the field's width does not hold is refused whole, naming the column's field;
         // only what is typed stops at the width.
-        {
+        if (column.PickList().isEmpty()) {
             const QPointer<DBGrid> grid(grid_);
             const int at = index.column();
             ui::PasteCheck::install(

@@ -21,6 +21,16 @@
 
 namespace ui {
 
+void checkPastes(QWidget *form, std::initializer_list<std::pair<const char *, const char *>> boxes)
+{
+    for (const auto &[name, caption] : boxes) {
+        auto *box = form->findChild<QLineEdit *>(QString::fromLatin1(name));
+        if (!box)
+            qFatal("No box %s to judge the pastes of", name);
+        PasteCheck::install(box, QString::fromUtf8(caption));
+    }
+}
+
 QString textWithPaste(const QLineEdit &box, const QString &pasted, int at)
 {
     QString text = box.text();
@@ -53,15 +63,29 @@ QString boxRefusal(const QLineEdit &box, const QString &caption, const QString &
     return {};
 }
 
+namespace {
+
+// The name a box's check goes by among its children.
+const QString CheckName = QStringLiteral("PasteCheck");
+
+} // namespace
+
 PasteCheck::PasteCheck(QLineEdit *box, Judge judge, Refuse refuse)
     : QObject(box), box_(box), judge_(std::move(judge)), refuse_(std::move(refuse))
 {
+    setObjectName(CheckName);
     box->installEventFilter(this);
+}
+
+PasteCheck *PasteCheck::of(QLineEdit *box)
+{
+    return static_cast<PasteCheck *>(
+        box->findChild<QObject *>(CheckName, Qt::FindDirectChildrenOnly));
 }
 
 PasteCheck *PasteCheck::install(QLineEdit *box, Judge judge, Refuse refuse)
 {
-    if (auto *check = box->findChild<PasteCheck *>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (PasteCheck *check = of(box)) {
         check->judge_ = std::move(judge);
         check->refuse_ = std::move(refuse);
         return check;
@@ -71,9 +95,17 @@ PasteCheck *PasteCheck::install(QLineEdit *box, Judge judge, Refuse refuse)
 
 PasteCheck *PasteCheck::install(QLineEdit *box, const QString &caption)
 {
-    return install(box, [box, caption](const QString &text) {
-        return boxRefusal(*box, caption, text);
-    });
+    return install(box,
+                   [box, caption](const QString &text) { return boxRefusal(*box, caption, text); });
+}
+
+bool PasteCheck::paste(QLineEdit *box)
+{
+    PasteCheck *check = of(box);
+    if (check && !check->takes(QApplication::clipboard()->text()))
+        return false;
+    box->paste();
+    return true;
 }
 
 bool PasteCheck::takes(const QString &pasted, int at)
@@ -90,15 +122,16 @@ bool PasteCheck::takes(const QString &pasted, int at)
     return false;
 }
 
-// The box's own menu, its 貼り付け judged first.
+// The box's own menu, its 貼り付け (the item its text gives the paste key) judged first.
 void PasteCheck::contextMenu(const QPoint &globalPos)
 {
     const std::unique_ptr<QMenu> menu(box_->createStandardContextMenu());
     const QString pasteKeys = QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
     for (QAction *action : menu->actions()) {
         if (action->objectName() != u"edit-paste"
-            && !(action->text().endsWith(pasteKeys) && !pasteKeys.isEmpty()))
+            && (pasteKeys.isEmpty() || !action->text().endsWith(u'\t' + pasteKeys)))
             continue;
+        action->setObjectName(QStringLiteral("edit-paste"));
         action->disconnect(box_);
         const QPointer<QLineEdit> box(box_);
         connect(action, &QAction::triggered, this, [this, box] {

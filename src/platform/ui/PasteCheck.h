@@ -4,8 +4,11 @@
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
+#include <utility>
 
 class QLineEdit;
+class QWidget;
 
 namespace ui {
 
@@ -29,11 +32,16 @@ public:
     // dbui::ByteLengthValidator), a refusal naming it by its caption.
     static PasteCheck *install(QLineEdit *box, const QString &caption);
 
+    // The clipboard pasted into the box as a window's 貼り付け command pastes it: judged first
+    // where the box judges its pastes. False when it was refused.
+    static bool paste(QLineEdit *box);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     PasteCheck(QLineEdit *box, Judge judge, Refuse refuse);
+    static PasteCheck *of(QLineEdit *box);
     // Whether a paste of `pasted` at `at` (-1: over the selection, or at the caret) passes;
     // a refused one is said.
     bool takes(const QString &pasted, int at = -1);
@@ -43,6 +51,10 @@ private:
     Judge judge_;
     Refuse refuse_;
 };
+
+// Judges the pastes of each box of a form by its own room (PasteCheck::install(box, caption)):
+// the boxes by their component names, each with the caption a refusal names it by.
+void checkPastes(QWidget *form, std::initializer_list<std::pair<const char *, const char *>> boxes);
 
 // The text a box would read with `pasted` put over its selection, or at its caret (at `at`
 // when it is not -1).
