@@ -165,7 +165,8 @@ bool TFrmKin::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress && qobject_cast<QLineEdit *>(watched)) {
         const auto *key = static_cast<QKeyEvent *>(event);
         const QString text = key->text();
-        if (text.size() == 1 && text[0].isPrint() && (text[0] < u'0' || text[0] > u'9')) {
+        // Keys held with Ctrl or Alt (the paste key) type nothing.
+        if (ui::typesCharacter(*key) && text.size() == 1 && (text[0] < u'0' || text[0] > u'9')) {
             ui::beep(ui::Beep::Default);
             return true;
         }
