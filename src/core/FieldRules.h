@@ -20,7 +20,8 @@ class SettingsStore;
 //   naming the caption, nothing stored (the table layer does it);
 // - reading (a file, an import, the settings, an older master): dbdomain::bring, then one
 //   warning per run with the notes;
-// - a command: FieldRuleRefusal / Field::CheckDomain before it writes anything.
+// - a command: each figure it computes brought to the field's decimals (BringComputed), then
+//   FieldRuleRefusal / Field::CheckDomain / CheckComputed before it writes anything.
 // To change one field's rule, change its line in FieldRules.cpp (and the test's row).
 
 // The rule of a field of a catalogued table (the work tables and their clipboard copies share
