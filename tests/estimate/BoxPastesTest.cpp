@@ -37,8 +37,8 @@
 
 #include <functional>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -74,8 +74,7 @@ const DialogPastes dialogPastes[] = {
       {"eSyaCD", "自社名"}}},
     {"SpreadsheetOutput",
      [](TFrmMis *w, Table &) {
-         return std::make_unique<TFrExpExl>(SheetOutputTarget {w->Key(), {}, {}, {}},
-                                            saveDialog());
+         return std::make_unique<TFrExpExl>(SheetOutputTarget {w->Key(), {}, {}, {}}, saveDialog());
      },
      {{"EdHyodai", "表題文字"},
       {"EdMMoji1", "見積文字設定 1."},
@@ -214,13 +213,11 @@ const DialogPastes dialogPastes[] = {
       {"Edit4", "小数点以下桁"}}},
     {"SummaryItemChange",
      [](TFrmMis *, Table &) {
-         return std::make_unique<TFrZaiTan1>([](const summary::ItemChange &) { });
+         return std::make_unique<TFrZaiTan1>([](const summary::ItemChange &) {});
      },
      {{"EdName2", "品名"}}},
     {"ItemPrices",
-     [](TFrmMis *, Table &items) {
-         return std::make_unique<TFrmTan5>(items, QList<Bookmark> {});
-     },
+     [](TFrmMis *, Table &items) { return std::make_unique<TFrmTan5>(items, QList<Bookmark> {}); },
      {{"Edit1", "率"}}},
     {"LineImport",
      [](TFrmMis *w, Table &) { return std::make_unique<TFrInpMei>(w->Key(), 0); },
