@@ -41,14 +41,24 @@ QString textWithPaste(const QLineEdit &box, const QString &pasted, int at)
     return text.insert(box.cursorPosition(), pasted);
 }
 
+namespace {
+
+// "項目 '開始行' : " before a refusal, as a field's messages name it; nothing without a caption.
+QString subject(const QString &caption)
+{
+    return caption.isEmpty() ? QString() : QStringLiteral("項目 '%1' : ").arg(caption);
+}
+
+} // namespace
+
 QString lengthRefusal(const QString &caption, const QString &text, int length)
 {
-    return QStringLiteral("項目 '%1' : '%2' は %3 文字を超えます。").arg(caption, text).arg(length);
+    return subject(caption) + QStringLiteral("'%1' は %2 文字を超えます。").arg(text).arg(length);
 }
 
 QString widthRefusal(const QString &caption, const QString &text, int bytes)
 {
-    return QStringLiteral("項目 '%1' : ").arg(caption) + dbdomain::widthRefusal(bytes, text);
+    return subject(caption) + dbdomain::widthRefusal(bytes, text);
 }
 
 QString boxRefusal(const QLineEdit &box, const QString &caption, const QString &text)
