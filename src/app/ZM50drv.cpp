@@ -22,6 +22,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormRelease.h"
 #include "platform/ui/KeyFilter.h"
+#include "platform/ui/PasteCheck.h"
 
 #include "ui_ZM50drv.h"
 
@@ -289,6 +290,12 @@ TFrmDrv::TFrmDrv(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmDrv)
     for (QLineEdit *edit : {ui->EdMemo1, ui->EdMemo2})
         edit->setValidator(new dbui::ByteLengthValidator(16, edit));
     ui->EdSumStr->setValidator(new dbui::ByteLengthValidator(64, ui->EdSumStr));
+    // A paste wider than a box is refused whole, naming the box by its value's caption.
+    for (const auto &[name, box] : fileBoxes()) {
+        if (const FieldDomain *rule
+            = FieldRule(QString::fromLatin1(fieldrule::SettingsFile), QString::fromLatin1(name)))
+            ui::PasteCheck::install(box, rule->caption);
+    }
 
     FormCreate();
 }
@@ -708,6 +715,46 @@ bool TFrmDrv::checkRecordRules()
     return false;
 }
 
+// The boxes of the settings file's values that hold texts, by the values' names.
+std::vector<std::pair<const char *, QLineEdit *>> TFrmDrv::fileBoxes() const
+{
+    return {{"Hyodai1Str", ui->EdHyodai1}, {"Hyodai2Str", ui->EdHyodai2},
+            {"Hyodai3Str", ui->EdHyodai3}, {"Memo1Str", ui->EdMemo1},
+            {"Memo2Str", ui->EdMemo2},     {"HyoMaxCnt", ui->EdHyoMax},
+            {"SumStr", ui->EdSumStr}};
+}
+
+// What the boxes of the settings file's values hold, a pasted text included (the key filters
+// see only typed keys), is held to the values' rules: one outside is refused by its caption,
+// its box shown, before anything is saved.
+bool TFrmDrv::checkFileRules()
+{
+    for (const auto &[name, box] : fileBoxes()) {
+        const FieldDomain *rule
+            = FieldRule(QString::fromLatin1(fieldrule::SettingsFile), QString::fromLatin1(name));
+        if (!rule)
+            continue;
+        const QString why = dbdomain::refusal(*rule, box->text());
+        if (why.isEmpty())
+            continue;
+        for (QWidget *page = box; page; page = page->parentWidget()) {
+            if (ui->PageControl1->indexOf(page) >= 0) {
+                ui->PageControl1->setCurrentWidget(page);
+                break;
+            }
+        }
+        box->setFocus();
+        box->selectAll();
+        const QString subject = QStringLiteral("項目 '%1'").arg(rule->caption);
+        ui::alert(ui::Beep::Information,
+                  QStringLiteral("\r\n") + subject
+                      + (why.startsWith(u'は') ? QStringLiteral(" ") : QStringLiteral(" : ")) + why,
+                  ui::BoxKind::Warning, ui::Buttons::Ok, this);
+        return false;
+    }
+    return true;
+}
+
 void TFrmDrv::saveRecord()
 {
     Table &drv = FrmDbm->TblDrv;
@@ -897,7 +944,8 @@ void TFrmDrv::saveFolders(const QString &masterFolder)
 void TFrmDrv::Button2Click()
 {
     QString masterFolder;
-    if (!checkMasterFolder(masterFolder) || !checkExpenseRanges() || !checkRecordRules())
+    if (!checkMasterFolder(masterFolder) || !checkExpenseRanges() || !checkRecordRules()
+        || !checkFileRules())
         return;
     // Nothing is saved when the settings cannot be written at all: OK rewrites IniFName in
     // any case, so writing it first changes nothing but shows the file takes writes.

@@ -3,12 +3,14 @@
 #include "core/FieldNumbers.h"
 #include "core/LineVocabulary.h"
 #include "core/TableCatalog.h"
+#include "core/myLib50.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
 #include "platform/sys/SettingsStore.h"
 
 #include <QHash>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -623,6 +625,71 @@ void CheckLineFigures(DataSet &line, const QString &place)
         if (rangeHolds)
             CheckComputed(field, value, place);
     }
+}
+
+namespace {
+
+// The rounding kind a figure is brought by: the command's, else the field's own.
+int broughtBy(const FieldDomain &rule, int rounding)
+{
+    if (rounding >= 0 && rounding <= RoundingKind::Up)
+        return rounding;
+    switch (rule.rounding) {
+    case DomainRounding::Down:
+        return RoundingKind::Truncate;
+    case DomainRounding::Up:
+        return RoundingKind::Up;
+    case DomainRounding::HalfUp:
+        break;
+    }
+    return RoundingKind::HalfUp;
+}
+
+Fixed bring(const FieldDomain *rule, const QString &caption, Fixed value, int rounding,
+            const QString &place, int digits, bool rangeHolds = true)
+{
+    if (rule && rule->kind == FieldDomain::Kind::Number) {
+        const int kind = broughtBy(*rule, rounding);
+        int decimals = std::clamp(std::min(digits, rule->decimals), 0, 4);
+        const auto rounded = [&] {
+            try {
+                return RoundValue(kind, decimals, value);
+            } catch (const NumberError &) {
+                throw CommandRefusal(beyondRange(rule, caption, place, true));
+            }
+        };
+        Fixed brought = rounded();
+        // A number kept as text holds the decimals its width leaves beside the whole digits.
+        while (rule->width > 0 && decimals > 0 && brought.toString().size() > rule->width) {
+            --decimals;
+            brought = rounded();
+        }
+        value = brought;
+        if (rangeHolds && rule->hasRange() && (value.raw() < rule->low || value.raw() > rule->high))
+            throw CommandRefusal(beyondRange(rule, caption, place, true));
+    }
+    return value;
+}
+
+} // namespace
+
+Fixed BringComputed(const FieldDomain *rule, Fixed value, int rounding, const QString &place,
+                    int digits)
+{
+    return bring(rule, rule ? rule->caption : QString(), value, rounding, place, digits);
+}
+
+Fixed BringComputed(const Field &field, Fixed value, int rounding, const QString &place, int digits)
+{
+    // A level row's price holds its level's total, as the line's rule across its fields says.
+    return bring(field.Domain(), field.MessageLabel(), value, rounding, place, digits,
+                 !(field.RangeByRow() && !field.Owner().RowHoldsRange()));
+}
+
+int KeptDecimals(const Field &field)
+{
+    const FieldDomain *rule = field.Domain();
+    return rule && rule->kind == FieldDomain::Kind::Number ? std::clamp(rule->decimals, 0, 4) : 4;
 }
 
 void RefuseOverflow(const FieldDomain *rule, const QString &place)

@@ -20,7 +20,8 @@ class SettingsStore;
 //   naming the caption, nothing stored (the table layer does it);
 // - reading (a file, an import, the settings, an older master): dbdomain::bring, then one
 //   warning per run with the notes;
-// - a command: FieldRuleRefusal / Field::CheckDomain before it writes anything.
+// - a command: each figure it computes brought to the field's decimals (BringComputed), then
+//   FieldRuleRefusal / Field::CheckDomain / CheckComputed before it writes anything.
 // A rule across a row's fields (RowRule) is declared here too and kept by the table layer
 // once per row write.
 // To change one field's rule, change its line in FieldRules.cpp (and the test's row).
@@ -60,9 +61,10 @@ QString FieldRuleRefusal(const Field &field, const QVariant &value, const QStrin
 
 // ---- What a command computes ------------------------------------------------------------------
 // A command (the bulk conversions, the amount setting, a set's expansion, a master's values
-// onto a line, the full recalculation) checks each figure it computed before it is stored and
-// refuses its whole run with CommandRefusal, naming the field's caption and the line or item;
-// its transaction leaves the estimate as it was.
+// onto a line, the full recalculation) brings each figure it computed to its field's decimals
+// and checks it before it is stored (BringComputed) and refuses its whole run with
+// CommandRefusal, naming the field's caption and the line or item; its transaction leaves the
+// estimate as it was.
 class CommandRefusal : public NumberError {
 public:
     explicit CommandRefusal(const QString &message) : NumberError(Kind::Overflow, message) { }
@@ -86,6 +88,20 @@ void CheckComputed(const Field &field, Fixed value, const QString &place);
 // The figures of an item line being computed in a cursor (quantities, prices, list price,
 // amount) against their fields' rules; a price text in place of a price is no figure.
 void CheckLineFigures(DataSet &line, const QString &place);
+
+// A figure a command computed for a field, brought to what the field keeps before it is stored
+// and then checked as CheckComputed does: rounded once, by the command's rounding kind
+// (RoundingKind; another value, such as -1 where the command gives none, rounds as the field's
+// rule does), to the fewest of `digits` (the decimals the command rounds to; 4 where it names
+// none), the decimals the rule keeps and, for a number kept as text, those its width holds
+// beside the figure's whole digits. A figure the field does not hold even so is refused
+// (CommandRefusal) naming the field and `place`.
+Fixed BringComputed(const FieldDomain *rule, Fixed value, int rounding, const QString &place,
+                    int digits = 4);
+Fixed BringComputed(const Field &field, Fixed value, int rounding, const QString &place,
+                    int digits = 4);
+// The decimals the field's rule keeps (4 without a rule).
+int KeptDecimals(const Field &field);
 
 // Runs the computation of one line's or item's figure for the field of `rule`: a figure beyond
 // what the engine computes with is refused as beyond the field's range, naming the place.

@@ -12,12 +12,15 @@
 #include "support/ModalDialogs.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStringEncoder>
 #include <QTableWidget>
+#include <QTest>
 
 #include <string_view>
 
@@ -109,6 +112,55 @@ TEST_F(LineImportCommandTest, TheChecksKeepTheDialogOpen)
                             QStringLiteral("\r\n品ｺｰﾄﾞは1001～90999の範囲で入力して下さい。"),
                             QStringLiteral("\r\n入力レコードの開始行が終了行より大きい。")}));
     EXPECT_EQ(rowsOf(w, 0).size(), 1);
+}
+
+// The line range as a user pastes it into its boxes from the menu: a start line of "-5" and an
+// end line of "0" (which no key types) are refused naming their box, the dialog stays open
+// and nothing is imported; a paste longer than the box's three digits is refused whole as it
+// is pasted. Each refusal is one box saying all of it.
+TEST_F(LineImportCommandTest, ALineRangePastedOutsideItsBoxesIsRefusedNamingTheBox)
+{
+    const struct {
+        const char *start, *end;
+        const char *said;
+        bool atThePaste; // said as the paste is made, else at 入力
+    } cases[] = {
+        {"-5", "0", "\r\n入力レコードの開始行は1～999の範囲で入力して下さい。", false},
+        {"1", "0", "\r\n入力レコードの終了行は1～999の範囲で入力して下さい。", false},
+        {"1", "-5", "\r\n入力レコードの終了行は1～999の範囲で入力して下さい。", false},
+        {"1", "1000", "\r\n項目 '入力レコードの終了行' : '1000' は 3 文字を超えます。", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.start) + "～" + c.end);
+        TFrmMis *w = estimate();
+        dialogs.boxes.clear();
+        dialogs.fileAnswers = {ui::ScriptedDialogs::FileAnswer {
+            csv(QStringLiteral("lines.csv"), QStringLiteral("1002,鉄筋,3,1000\r\n"))}};
+        bool open = false;
+        QString endShown;
+        whenShown<TFrInpMei>([&](TFrInpMei *dialog) {
+            fillLineImportDialog(dialog);
+            const auto paste = [](QLineEdit *box, const char *text) {
+                box->setFocus();
+                box->selectAll();
+                QApplication::clipboard()->setText(QString::fromLatin1(text));
+                QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+            };
+            paste(testsupport::child<QLineEdit>(dialog, "EdStart"), c.start);
+            paste(testsupport::child<QLineEdit>(dialog, "EdEnd"), c.end);
+            endShown = testsupport::child<QLineEdit>(dialog, "EdEnd")->text();
+            if (!c.atThePaste)
+                testsupport::child<QPushButton>(dialog, "Button1")->click();
+            open = dialog->isVisible();
+            dialog->reject();
+        });
+        w->Item("MnInpMei")->trigger();
+        EXPECT_TRUE(open);
+        EXPECT_EQ(dialogs.boxTexts(), QStringList {QString::fromUtf8(c.said)});
+        EXPECT_EQ(endShown, c.atThePaste ? QString() : QString::fromLatin1(c.end));
+        EXPECT_EQ(rowsOf(w, 0).size(), 1);
+        EXPECT_FALSE(UndoAvailable);
+    }
 }
 
 // An amount too large for the engine, a date that is no date, or a NUL in a text stops the run,
