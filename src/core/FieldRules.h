@@ -22,6 +22,8 @@ class SettingsStore;
 //   warning per run with the notes;
 // - a command: each figure it computes brought to the field's decimals (BringComputed), then
 //   FieldRuleRefusal / Field::CheckDomain / CheckComputed before it writes anything.
+// A rule across a row's fields (RowRule) is declared here too and kept by the table layer
+// once per row write.
 // To change one field's rule, change its line in FieldRules.cpp (and the test's row).
 
 // The rule of a field of a catalogued table (the work tables and their clipboard copies share
@@ -29,6 +31,10 @@ class SettingsStore;
 const FieldDomain *FieldRule(const QString &table, const QString &field);
 // The same by the catalog's spelling; the table and field must be declared.
 const FieldDomain &FieldRuleOf(const char *table, const char *field);
+// The rule across a row's fields of a catalogued table (RowDomain: the lines' prices hold an
+// item line's range but on a level row); nullptr for a table that declares none. The table
+// layer keeps it once per row write; a reading road brings a row into it (the readers).
+const RowDomain *RowRule(const QString &table);
 
 // Puts the field's declared range on the field itself (Field::SetMinValue, SetMaxValue), for a
 // window whose typing keeps it with the field's range message.
@@ -67,6 +73,7 @@ public:
 // The place of an estimate line in a refusal, as the readers' warnings name it
 // ("工事項目 1, 行 3"), and of the line a cursor of the lines stands on.
 QString LinePlace(int level, int row);
+QString LinePlace(const QString &level, const QString &row);
 QString LinePlace(DataSet &line);
 // The place of a level's record (its totals) in a refusal: "工事項目 1". The cover's is
 // CoverPlace.
@@ -74,7 +81,8 @@ QString LevelPlace(int level);
 inline constexpr const char16_t *CoverPlace = u"表紙";
 
 // Refuses a figure beyond the range of the field's rule (no rule, or one without a range:
-// nothing).
+// nothing). A field's range kept by its table's rule across a row (Field::RangeByRow) is
+// checked only where its record's row holds it (not on a level row).
 void CheckComputed(const FieldDomain *rule, Fixed value, const QString &place);
 void CheckComputed(const Field &field, Fixed value, const QString &place);
 // The figures of an item line being computed in a cursor (quantities, prices, list price,

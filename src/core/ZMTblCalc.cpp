@@ -505,7 +505,9 @@ void TFrmDbm::recalcLevelFully(FullRecalc &run, int level)
     // Second pass: the level's totals, summed as the everyday roll-up sums them.
     Fixed labourPrice;
     Fixed labourCost;
-    const TotalVector sums = engine::sumLines(lines, labourPrice, labourCost);
+    const TotalVector sums = level == 0
+        ? engine::sumLinesInto(TblKen, CoverTotalFields, 0, lines, labourPrice, labourCost)
+        : engine::sumLinesInto(TblKbn, LevelTotalFields, level, lines, labourPrice, labourCost);
     if (level == 0) {
         run.totals[0] = sums;
         return;
@@ -583,9 +585,14 @@ void TFrmDbm::recalcLineFully(FullRecalc &run, int level, LineValues &line)
             return;
         const LineFigures before = figuresOf(line);
         LineFigures after = before;
-        ComputedAt(&FieldRuleOf(fieldrule::Lines, "fKin"), LinePlace(level, line.row), [&] {
+        try {
             FullRecalc::levelRowFigures(after, line, sub->second, run.cover, run.settings);
-        });
+        } catch (const SumOverflow &e) {
+            // The total the row carries in the slot's field, named with the row.
+            findLine(TblMei, key, level, line.row);
+            RefuseTotalOverflow(TblMei.FieldByName(LevelRowFields[size_t(e.slot)]),
+                                LinePlace(level, line.row));
+        }
         if (after == before)
             return;
         run.pending[{level, line.row}] = {before, after, false};
