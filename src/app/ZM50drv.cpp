@@ -22,6 +22,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormRelease.h"
 #include "platform/ui/KeyFilter.h"
+#include "platform/ui/PasteCheck.h"
 
 #include "ui_ZM50drv.h"
 
@@ -289,6 +290,12 @@ TFrmDrv::TFrmDrv(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmDrv)
     for (QLineEdit *edit : {ui->EdMemo1, ui->EdMemo2})
         edit->setValidator(new dbui::ByteLengthValidator(16, edit));
     ui->EdSumStr->setValidator(new dbui::ByteLengthValidator(64, ui->EdSumStr));
+    // A paste wider than a box is refused whole, naming the box by its value's caption.
+    for (const auto &[name, box] : fileBoxes()) {
+        if (const FieldDomain *rule
+            = FieldRule(QString::fromLatin1(fieldrule::SettingsFile), QString::fromLatin1(name)))
+            ui::PasteCheck::install(box, rule->caption);
+    }
 
     FormCreate();
 }
@@ -708,51 +715,40 @@ bool TFrmDrv::checkRecordRules()
     return false;
 }
 
-QList<TFrmDrv::RegistryText> TFrmDrv::registryTexts() const
+// The boxes of the settings file's values that hold texts, by the values' names.
+std::vector<std::pair<const char *, QLineEdit *>> TFrmDrv::fileBoxes() const
 {
-    QList<RegistryText> texts {
-        {"IniFName", QString::number(checkedPosition(ui->rFName)), ui->rFName},
-        {"DEdit", ui->CbDirect->isChecked() ? QStringLiteral("1") : QStringLiteral("0"),
-         ui->CbDirect},
-        {"Hyodai1Str", ui->EdHyodai1->text(), ui->EdHyodai1},
-        {"Hyodai2Str", ui->EdHyodai2->text(), ui->EdHyodai2},
-        {"Hyodai3Str", ui->EdHyodai3->text(), ui->EdHyodai3},
-        {"Memo1Str", ui->EdMemo1->text(), ui->EdMemo1},
-        {"Memo2Str", ui->EdMemo2->text(), ui->EdMemo2},
-        {"HyoMaxCnt", ui->EdHyoMax->text().isEmpty() ? QStringLiteral("0") : ui->EdHyoMax->text(),
-         ui->EdHyoMax},
-        {"SumStr", ui->EdSumStr->text(), ui->EdSumStr},
-        {"KakeKu", QString::number(ui->cKakeKu->currentIndex()), ui->cKakeKu},
-        {"TaniPer", QString::number(checkedPosition(ui->rTaniPer)), ui->rTaniPer},
-    };
-    for (const RegistryFont &font : registryFonts(*ui)) {
-        texts.append({font.name, font.names->currentText(), font.names});
-        texts.append({font.size, font.sizes->currentText(), font.sizes});
-    }
-    return texts;
+    return {{"Hyodai1Str", ui->EdHyodai1}, {"Hyodai2Str", ui->EdHyodai2},
+            {"Hyodai3Str", ui->EdHyodai3}, {"Memo1Str", ui->EdMemo1},
+            {"Memo2Str", ui->EdMemo2},     {"HyoMaxCnt", ui->EdHyoMax},
+            {"SumStr", ui->EdSumStr}};
 }
 
-// A value of the settings file outside its rule (a paste of a character Shift-JIS lacks, or
-// of a sign into a box of digits) is refused by the box's caption before anything is saved.
-bool TFrmDrv::checkRegistryRules()
+// What the boxes of the settings file's values hold, a pasted text included (the key filters
+// see only typed keys), is held to the values' rules: one outside is refused by its caption,
+// its box shown, before anything is saved.
+bool TFrmDrv::checkFileRules()
 {
-    for (const RegistryText &text : registryTexts()) {
-        const FieldDomain *rule = FieldRule(QString::fromLatin1(fieldrule::SettingsFile),
-                                            QString::fromLatin1(text.name));
-        const QString why = rule ? dbdomain::refusal(*rule, text.value) : QString();
+    for (const auto &[name, box] : fileBoxes()) {
+        const FieldDomain *rule
+            = FieldRule(QString::fromLatin1(fieldrule::SettingsFile), QString::fromLatin1(name));
+        if (!rule)
+            continue;
+        const QString why = dbdomain::refusal(*rule, box->text());
         if (why.isEmpty())
             continue;
-        for (QWidget *page = text.box; page; page = page->parentWidget()) {
+        for (QWidget *page = box; page; page = page->parentWidget()) {
             if (ui->PageControl1->indexOf(page) >= 0) {
                 ui->PageControl1->setCurrentWidget(page);
                 break;
             }
         }
-        text.box->setFocus();
+        box->setFocus();
+        box->selectAll();
         const QString subject = QStringLiteral("項目 '%1'").arg(rule->caption);
         ui::alert(ui::Beep::Information,
                   QStringLiteral("\r\n") + subject
-                      + (why.startsWith(u'は') ? u' ' + why : QStringLiteral(" : ") + why),
+                      + (why.startsWith(u'は') ? QStringLiteral(" ") : QStringLiteral(" : ")) + why,
                   ui::BoxKind::Warning, ui::Buttons::Ok, this);
         return false;
     }
@@ -876,8 +872,21 @@ bool TFrmDrv::saveRegistry()
     const int fileName = checkedPosition(ui->rFName);
     const int percent = checkedPosition(ui->rTaniPer);
     const int factor = ui->cKakeKu->currentIndex();
-    for (const RegistryText &text : registryTexts())
-        put(text.name, text.value);
+    put("IniFName", QString::number(fileName));
+    put("DEdit", ui->CbDirect->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    put("Hyodai1Str", ui->EdHyodai1->text());
+    put("Hyodai2Str", ui->EdHyodai2->text());
+    put("Hyodai3Str", ui->EdHyodai3->text());
+    put("Memo1Str", ui->EdMemo1->text());
+    put("Memo2Str", ui->EdMemo2->text());
+    put("HyoMaxCnt", ui->EdHyoMax->text().isEmpty() ? QStringLiteral("0") : ui->EdHyoMax->text());
+    put("SumStr", ui->EdSumStr->text());
+    put("KakeKu", QString::number(factor));
+    put("TaniPer", QString::number(percent));
+    for (const RegistryFont &font : registryFonts(*ui)) {
+        put(font.name, font.names->currentText());
+        put(font.size, font.sizes->currentText());
+    }
     for (const RegistryColour &colour : registryColours(*ui)) {
         written = registry.writeColor(QString::fromLatin1(colour.name),
                                       ColorToRef(sampleColour(colour.sample)))
@@ -936,7 +945,7 @@ void TFrmDrv::Button2Click()
 {
     QString masterFolder;
     if (!checkMasterFolder(masterFolder) || !checkExpenseRanges() || !checkRecordRules()
-        || !checkRegistryRules())
+        || !checkFileRules())
         return;
     // Nothing is saved when the settings cannot be written at all: OK rewrites IniFName in
     // any case, so writing it first changes nothing but shows the file takes writes.

@@ -4,12 +4,15 @@
 #include <QDialog>
 
 #include <array>
+#include <utility>
+#include <vector>
 
 namespace Ui {
 class TFrmDrv;
 }
 class DBEdit;
 class QComboBox;
+class QLineEdit;
 
 // The settings dialog "初期設定": the fields of the settings record (bound to the data
 // module's DsrDrv), the folders of section Path of the INI file and the program's registry
@@ -54,14 +57,8 @@ private:
     bool checkMasterFolder(QString &folder);
     bool checkExpenseRanges();
     bool checkRecordRules();
-    // The settings file's values the dialog writes, as its boxes hold them.
-    struct RegistryText {
-        const char *name;
-        QString value;
-        QWidget *box;
-    };
-    QList<RegistryText> registryTexts() const;
-    bool checkRegistryRules();
+    bool checkFileRules();
+    std::vector<std::pair<const char *, QLineEdit *>> fileBoxes() const;
     void saveRecord();
     void applyToEstimateWindows();
     void applyToGuides();

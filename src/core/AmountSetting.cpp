@@ -331,18 +331,18 @@ private:
                                                                      : QStringLiteral("fMTan"));
         const QString place = LinePlace(l.level, l.row);
         put(price, computed(price, place, [&] {
-                return NewPrice(num(price), factor_, choices_.bands, cover_.priceRounding, TanSyo);
+                return NewPrice(num(price), factor_, choices_.bands, cover_.priceRounding,
+                                std::min<int>(TanSyo, KeptDecimals(price)));
             }));
         writeAmounts(lines, place);
     }
 
-    // A new price computed for the field of the line, refused naming the field and the line
-    // where its rule does not take it: the run then keeps nothing.
-    static Fixed computed(Field &field, const QString &place, const std::function<Fixed()> &compute)
+    // A new price computed for the field of the line, brought to the decimals the field keeps
+    // by the cover's price rounding, refused naming the field and the line where its rule does
+    // not take it: the run then keeps nothing.
+    Fixed computed(Field &field, const QString &place, const std::function<Fixed()> &compute) const
     {
-        const Fixed value = ComputedAt(field, place, compute);
-        CheckComputed(field, value, place);
-        return value;
+        return BringComputed(field, ComputedAt(field, place, compute), cover_.priceRounding, place);
     }
 
     // The tax-included price from the price, and the line's amounts from its prices as line

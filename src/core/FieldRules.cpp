@@ -3,12 +3,14 @@
 #include "core/FieldNumbers.h"
 #include "core/LineVocabulary.h"
 #include "core/TableCatalog.h"
+#include "core/myLib50.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
 #include "platform/sys/SettingsStore.h"
 
 #include <QHash>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -209,13 +211,11 @@ void declareLine(Declare d)
     // are typed with one. A price-text line holds its text in place of price and amount.
     for (const char *field : {"fMSu", "fGSu"})
         d.textNumber(field, -999999.999, 999999.999, 3, 3);
-    // A level row holds its level's totals in the prices' place.
-    for (const char *field : {"fMTan", "fMGen"}) {
+    // The prices' range is an item line's: a level row holds its level's totals in their place
+    // (lineRow).
+    for (const char *field : {"fMTan", "fMGen"})
         d.textNumber(field, -9999999999.9, 9999999999.9, 4, 1, true);
-        d[field].totalInPlace = true;
-    }
     d.number("fTeiTan", -9999999999.9, 9999999999.9, 4, 1);
-    d["fTeiTan"].totalInPlace = true;
     d.textNumber("fKin", -99999999999999, 99999999999999, 4, 4, true);
     d.number("fRitsu1", -999, 999);
     d.number("fRitsu2", -999, 999);
@@ -756,7 +756,41 @@ const QHash<QString, Rules> &allRules()
     return rules;
 }
 
+// ---- Rules across a row's fields ------------------------------------------------------------
+
+// An estimate line: its prices (単価, 原価, 定価) hold their range, an item line's, on every
+// line but a level row (a code of 1 to 999), which holds its level's totals in their place, as
+// wide as the fields.
+RowDomain lineRow()
+{
+    RowDomain r;
+    r.kindField = QStringLiteral("fHinCD");
+    r.otherLow = FirstLevelCode;
+    r.otherHigh = LastLevelCode;
+    r.fields = {QStringLiteral("fMTan"), QStringLiteral("fMGen"), QStringLiteral("fTeiTan")};
+    r.place = LinePlace(QStringLiteral("%1"), QStringLiteral("%2"));
+    r.placeFields = {QStringLiteral("fKouNo"), QStringLiteral("fGyoNo")};
+    return r;
+}
+
+const QHash<QString, RowDomain> &allRowRules()
+{
+    // The lines and their clipboard copy follow one declaration.
+    static const QHash<QString, RowDomain> rules {
+        {QStringLiteral("Z9MEISAI.DB"), lineRow()},
+        {QStringLiteral("Z9WMEI.DB"), lineRow()},
+    };
+    return rules;
+}
+
 } // namespace
+
+const RowDomain *RowRule(const QString &table)
+{
+    const QHash<QString, RowDomain> &all = allRowRules();
+    const auto it = all.constFind(table.toUpper());
+    return it == all.constEnd() ? nullptr : &*it;
+}
 
 const FieldDomain *FieldRule(const QString &table, const QString &field)
 {
@@ -810,6 +844,7 @@ QString KeptSettingsValue(const SettingsStore &file, const char *name, const QSt
 void installFieldRules()
 {
     dbdomain::install(FieldRule);
+    dbdomain::installRows(RowRule);
 }
 
 QString FieldRuleRefusal(const Field &field, const QVariant &value, const QString &place)
@@ -827,9 +862,14 @@ QString FieldRuleRefusal(const Field &field, const QVariant &value, const QStrin
     return message;
 }
 
+QString LinePlace(const QString &level, const QString &row)
+{
+    return QStringLiteral("工事項目 %1, 行 %2").arg(level, row);
+}
+
 QString LinePlace(int level, int row)
 {
-    return QStringLiteral("工事項目 %1, 行 %2").arg(level).arg(row);
+    return LinePlace(QString::number(level), QString::number(row));
 }
 
 QString LinePlace(DataSet &line)
@@ -841,12 +881,12 @@ QString LinePlace(DataSet &line)
 namespace {
 
 QString beyondRange(const FieldDomain *rule, const QString &caption, const QString &place,
-                    bool itemLine)
+                    bool rangeHolds)
 {
     QString message = Field::Subject(caption);
     // A total in a price's place (a level row's) holds what the field's width holds, not the
     // item line's range.
-    if (rule && rule->hasRange() && (itemLine || !rule->totalInPlace))
+    if (rule && rule->hasRange() && rangeHolds)
         message += QStringLiteral(" は %1 から %2 の範囲が許されます")
                        .arg(dbdomain::unitsText(rule->low), dbdomain::unitsText(rule->high));
     else
@@ -867,26 +907,98 @@ void CheckComputed(const Field &field, Fixed value, const QString &place)
 {
     const FieldDomain *rule = field.Domain();
     if (rule && rule->kind == FieldDomain::Kind::Number && rule->hasRange()
-        && (value.raw() < rule->low || value.raw() > rule->high))
+        && (value.raw() < rule->low || value.raw() > rule->high)
+        && !(field.RangeByRow() && !field.Owner().RowHoldsRange()))
         throw CommandRefusal(beyondRange(rule, field.MessageLabel(), place, true));
 }
 
 void CheckLineFigures(DataSet &line, const QString &place)
 {
+    // A level row's prices hold its level's totals, as the line's rule across its fields says.
+    const bool rowHoldsRange = line.RowHoldsRange();
     for (const char *name : {"fMSu", "fGSu", "fMTan", "fMGen", "fTeiTan", "fKin"}) {
         const Field &field = line.FieldByName(name);
         if (field.IsNull() || !field.Domain())
             continue;
+        const bool rangeHolds = rowHoldsRange || !field.RangeByRow();
         Fixed value;
         try {
             value = engine::num(field);
         } catch (const NumberError &e) {
             if (e.kind() == NumberError::Kind::NotANumber)
                 continue; // a price text
+            if (!rangeHolds)
+                RefuseTotalOverflow(field, place);
             RefuseOverflow(field, place);
         }
-        CheckComputed(field, value, place);
+        if (rangeHolds)
+            CheckComputed(field, value, place);
     }
+}
+
+namespace {
+
+// The rounding kind a figure is brought by: the command's, else the field's own.
+int broughtBy(const FieldDomain &rule, int rounding)
+{
+    if (rounding >= 0 && rounding <= RoundingKind::Up)
+        return rounding;
+    switch (rule.rounding) {
+    case DomainRounding::Down:
+        return RoundingKind::Truncate;
+    case DomainRounding::Up:
+        return RoundingKind::Up;
+    case DomainRounding::HalfUp:
+        break;
+    }
+    return RoundingKind::HalfUp;
+}
+
+Fixed bring(const FieldDomain *rule, const QString &caption, Fixed value, int rounding,
+            const QString &place, int digits, bool rangeHolds = true)
+{
+    if (rule && rule->kind == FieldDomain::Kind::Number) {
+        const int kind = broughtBy(*rule, rounding);
+        int decimals = std::clamp(std::min(digits, rule->decimals), 0, 4);
+        const auto rounded = [&] {
+            try {
+                return RoundValue(kind, decimals, value);
+            } catch (const NumberError &) {
+                throw CommandRefusal(beyondRange(rule, caption, place, true));
+            }
+        };
+        Fixed brought = rounded();
+        // A number kept as text holds the decimals its width leaves beside the whole digits.
+        while (rule->width > 0 && decimals > 0 && brought.toString().size() > rule->width) {
+            --decimals;
+            brought = rounded();
+        }
+        value = brought;
+        if (rangeHolds && rule->hasRange() && (value.raw() < rule->low || value.raw() > rule->high))
+            throw CommandRefusal(beyondRange(rule, caption, place, true));
+    }
+    return value;
+}
+
+} // namespace
+
+Fixed BringComputed(const FieldDomain *rule, Fixed value, int rounding, const QString &place,
+                    int digits)
+{
+    return bring(rule, rule ? rule->caption : QString(), value, rounding, place, digits);
+}
+
+Fixed BringComputed(const Field &field, Fixed value, int rounding, const QString &place, int digits)
+{
+    // A level row's price holds its level's total, as the line's rule across its fields says.
+    return bring(field.Domain(), field.MessageLabel(), value, rounding, place, digits,
+                 !(field.RangeByRow() && !field.Owner().RowHoldsRange()));
+}
+
+int KeptDecimals(const Field &field)
+{
+    const FieldDomain *rule = field.Domain();
+    return rule && rule->kind == FieldDomain::Kind::Number ? std::clamp(rule->decimals, 0, 4) : 4;
 }
 
 void RefuseOverflow(const FieldDomain *rule, const QString &place)
@@ -901,7 +1013,8 @@ void RefuseOverflow(const Field &field, const QString &place)
 
 void RefuseTotalOverflow(const Field &field, const QString &place)
 {
-    throw CommandRefusal(beyondRange(field.Domain(), field.MessageLabel(), place, false));
+    throw CommandRefusal(
+        beyondRange(field.Domain(), field.MessageLabel(), place, !field.RangeByRow()));
 }
 
 QString LevelPlace(int level)

@@ -20,7 +20,10 @@ class SettingsStore;
 //   naming the caption, nothing stored (the table layer does it);
 // - reading (a file, an import, the settings, an older master): dbdomain::bring, then one
 //   warning per run with the notes;
-// - a command: FieldRuleRefusal / Field::CheckDomain before it writes anything.
+// - a command: each figure it computes brought to the field's decimals (BringComputed), then
+//   FieldRuleRefusal / Field::CheckDomain / CheckComputed before it writes anything.
+// A rule across a row's fields (RowRule) is declared here too and kept by the table layer
+// once per row write.
 // To change one field's rule, change its line in FieldRules.cpp (and the test's row).
 
 // The rule of a field of a catalogued table (the work tables and their clipboard copies share
@@ -28,6 +31,10 @@ class SettingsStore;
 const FieldDomain *FieldRule(const QString &table, const QString &field);
 // The same by the catalog's spelling; the table and field must be declared.
 const FieldDomain &FieldRuleOf(const char *table, const char *field);
+// The rule across a row's fields of a catalogued table (RowDomain: the lines' prices hold an
+// item line's range but on a level row); nullptr for a table that declares none. The table
+// layer keeps it once per row write; a reading road brings a row into it (the readers).
+const RowDomain *RowRule(const QString &table);
 
 // Puts the field's declared range on the field itself (Field::SetMinValue, SetMaxValue), for a
 // window whose typing keeps it with the field's range message.
@@ -54,9 +61,10 @@ QString FieldRuleRefusal(const Field &field, const QVariant &value, const QStrin
 
 // ---- What a command computes ------------------------------------------------------------------
 // A command (the bulk conversions, the amount setting, a set's expansion, a master's values
-// onto a line, the full recalculation) checks each figure it computed before it is stored and
-// refuses its whole run with CommandRefusal, naming the field's caption and the line or item;
-// its transaction leaves the estimate as it was.
+// onto a line, the full recalculation) brings each figure it computed to its field's decimals
+// and checks it before it is stored (BringComputed) and refuses its whole run with
+// CommandRefusal, naming the field's caption and the line or item; its transaction leaves the
+// estimate as it was.
 class CommandRefusal : public NumberError {
 public:
     explicit CommandRefusal(const QString &message) : NumberError(Kind::Overflow, message) { }
@@ -65,6 +73,7 @@ public:
 // The place of an estimate line in a refusal, as the readers' warnings name it
 // ("工事項目 1, 行 3"), and of the line a cursor of the lines stands on.
 QString LinePlace(int level, int row);
+QString LinePlace(const QString &level, const QString &row);
 QString LinePlace(DataSet &line);
 // The place of a level's record (its totals) in a refusal: "工事項目 1". The cover's is
 // CoverPlace.
@@ -72,12 +81,27 @@ QString LevelPlace(int level);
 inline constexpr const char16_t *CoverPlace = u"表紙";
 
 // Refuses a figure beyond the range of the field's rule (no rule, or one without a range:
-// nothing).
+// nothing). A field's range kept by its table's rule across a row (Field::RangeByRow) is
+// checked only where its record's row holds it (not on a level row).
 void CheckComputed(const FieldDomain *rule, Fixed value, const QString &place);
 void CheckComputed(const Field &field, Fixed value, const QString &place);
 // The figures of an item line being computed in a cursor (quantities, prices, list price,
 // amount) against their fields' rules; a price text in place of a price is no figure.
 void CheckLineFigures(DataSet &line, const QString &place);
+
+// A figure a command computed for a field, brought to what the field keeps before it is stored
+// and then checked as CheckComputed does: rounded once, by the command's rounding kind
+// (RoundingKind; another value, such as -1 where the command gives none, rounds as the field's
+// rule does), to the fewest of `digits` (the decimals the command rounds to; 4 where it names
+// none), the decimals the rule keeps and, for a number kept as text, those its width holds
+// beside the figure's whole digits. A figure the field does not hold even so is refused
+// (CommandRefusal) naming the field and `place`.
+Fixed BringComputed(const FieldDomain *rule, Fixed value, int rounding, const QString &place,
+                    int digits = 4);
+Fixed BringComputed(const Field &field, Fixed value, int rounding, const QString &place,
+                    int digits = 4);
+// The decimals the field's rule keeps (4 without a rule).
+int KeptDecimals(const Field &field);
 
 // Runs the computation of one line's or item's figure for the field of `rule`: a figure beyond
 // what the engine computes with is refused as beyond the field's range, naming the place.

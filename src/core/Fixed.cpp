@@ -136,13 +136,17 @@ Fixed Fixed::fromDouble(double value)
     constexpr double Limit = 9223372036854775808.0;
     if (!(scaled < Limit && scaled >= -Limit))
         throw NumberError::overflow();
-    // The whole part counted apart where it can be: beyond 2^53 units the product is no longer
-    // the whole number it stands for (99999999999999 would count as ...990016).
+    // The whole part counted apart: beyond 2^53 units the product is no longer the whole
+    // number it stands for (99999999999999 would count as ...990016), up to the largest whole
+    // amount (922337203685477, whose fraction may still pass the last unit).
     const double whole = std::trunc(value);
-    if (std::fabs(whole) < 922337203685477.0)
-        return fromRaw(std::int64_t(whole) * Scale
-                       + std::int64_t(std::nearbyint((value - whole) * Scale)));
-    return fromRaw(std::int64_t(std::nearbyint(scaled)));
+    if (std::fabs(whole) > 922337203685477.0)
+        throw NumberError::overflow();
+    std::int64_t raw = 0;
+    if (__builtin_add_overflow(std::int64_t(whole) * Scale,
+                               std::int64_t(std::nearbyint((value - whole) * Scale)), &raw))
+        throw NumberError::overflow();
+    return fromRaw(raw);
 }
 
 Fixed Fixed::parse(QStringView text)

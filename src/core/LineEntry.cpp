@@ -11,6 +11,7 @@
 #include "platform/text/SystemText.h"
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -479,27 +480,33 @@ ItemLineOutcome CompleteItemLine(TFrmDbm &dbm, const QString &key, int level, Da
         default:
             break;
         }
-        // A master figure the line's field does not take is refused before anything of the
-        // item is written, naming the field and the item.
+        // Each master figure is brought to the decimals the line's field keeps (the price at the
+        // cover's rate and the quantity to the decimals and by the rounding the settings give);
+        // one the field does not take even so is refused before anything of the item is
+        // written, naming the field and the item.
         const QString place = QStringLiteral("品ｺｰﾄﾞ %1").arg(code);
-        const Fixed price = ComputedAt(field("fMTan"), place, [&] {
-            return base.isZero()
-                ? Fixed()
-                : RoundValue(rules.priceRounding, rules.priceDigits,
-                             base * Fixed::fromInt(rules.priceRate) / Fixed::fromInt(100));
+        const auto brought = [&](const char *name, int rounding, int digits,
+                                 const std::function<Fixed()> &compute) {
+            Field &to = field(name);
+            return BringComputed(to, ComputedAt(to, place, compute), rounding, place, digits);
+        };
+        const Fixed price = brought("fMTan", rules.priceRounding, rules.priceDigits, [&] {
+            return base * Fixed::fromInt(rules.priceRate) / Fixed::fromInt(100);
         });
-        const Fixed taxIncluded = ComputedAt(field("fSouTan"), place, [&] {
-            return ApplyRate(rules.taxRounding, rules.priceDigits, rules.taxRate, price);
+        const Fixed taxIncluded = brought("fSouTan", rules.taxRounding, rules.priceDigits, [&] {
+            return ApplyRate(rules.taxRounding, 4, rules.taxRate, price);
         });
-        const Fixed cost = item("fGenka").IsNull() ? Fixed() : num(item("fGenka"));
+        const Fixed masterCost = item("fGenka").IsNull() ? Fixed() : num(item("fGenka"));
+        const Fixed cost = brought("fMGen", -1, 4, [&] { return masterCost; });
+        const Fixed listPrice = brought("fTeiTan", -1, 4, [&] { return num(item("fTeika")); });
         const Fixed count = num(item("fHinSu1"));
-        const QString quantity
-            = RoundValue(rules.quantityRounding, rules.quantityDigits, count).toString();
+        const QString quantity = count.isZero()
+            ? QString()
+            : brought("fMSu", rules.quantityRounding, rules.quantityDigits, [&] {
+                  return count;
+              }).toString();
         const std::pair<const char *, QVariant> figures[]
-            = {{"fMTan", price.toString()},
-               {"fMGen", cost.toString()},
-               {"fTeiTan", num(item("fTeika")).toDouble()},
-               {"fMSu", count.isZero() ? QVariant() : QVariant(quantity)},
+            = {{"fMSu", count.isZero() ? QVariant() : QVariant(quantity)},
                {"fGSu", count.isZero() ? QVariant() : QVariant(quantity)},
                {"fRitsu1", item("fRi1").Value()},
                {"fRitsu2", item("fRi2").Value()}};
@@ -528,8 +535,8 @@ ItemLineOutcome CompleteItemLine(TFrmDbm &dbm, const QString &key, int level, Da
         field("fRitsu2").SetValue(item("fRi2").Value());
         field("fHokyu").SetValue(item("fHokyu").Value());
         put(field("fMGen"), cost);
-        put(field("fMasGen"), cost);
-        put(field("fTeiTan"), num(item("fTeika")));
+        put(field("fMasGen"), masterCost);
+        put(field("fTeiTan"), listPrice);
         for (int n = 1; n <= 5; ++n)
             put(field(engine::FactorFields[n]),
                 num(items.FieldByName(numberedName("fKake", n).constData())));

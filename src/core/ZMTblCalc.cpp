@@ -411,12 +411,16 @@ bool TFrmDbm::recalcCompositeLine(const QString &key, DataSet &line, int source,
         int factorNumber = 0;
         return EvalFukFormula(key, line, formula, digit, source, factorNumber);
     };
-    const Fixed price = evaluate("fSiki1", "fMaru1", "fMTan");
-    const Fixed cost = evaluate("fSiki2", "fMaru2", "fMGen");
-    // A formula's figure the line does not hold refuses before anything is written, naming the
-    // field and the line.
-    CheckComputed(line.FieldByName(QStringLiteral("fMTan")), price, LinePlace(line));
-    CheckComputed(line.FieldByName(QStringLiteral("fMGen")), cost, LinePlace(line));
+    // A formula's figure is brought to the decimals its field keeps by the cover's price
+    // rounding; one the line does not hold refuses before anything is written, naming the field
+    // and the line.
+    const QString place = LinePlace(line);
+    const Fixed price
+        = BringComputed(line.FieldByName(QStringLiteral("fMTan")),
+                        evaluate("fSiki1", "fMaru1", "fMTan"), cover.priceRounding, place);
+    const Fixed cost
+        = BringComputed(line.FieldByName(QStringLiteral("fMGen")),
+                        evaluate("fSiki2", "fMaru2", "fMGen"), cover.priceRounding, place);
     put(line.FieldByName(QStringLiteral("fSouTan")),
         ApplyRate(cover.taxRounding, settings.tanSyo, cover.taxRate, price));
     put(line.FieldByName(QStringLiteral("fMTan")), price);
@@ -501,7 +505,9 @@ void TFrmDbm::recalcLevelFully(FullRecalc &run, int level)
     // Second pass: the level's totals, summed as the everyday roll-up sums them.
     Fixed labourPrice;
     Fixed labourCost;
-    const TotalVector sums = engine::sumLines(lines, labourPrice, labourCost);
+    const TotalVector sums = level == 0
+        ? engine::sumLinesInto(TblKen, CoverTotalFields, 0, lines, labourPrice, labourCost)
+        : engine::sumLinesInto(TblKbn, LevelTotalFields, level, lines, labourPrice, labourCost);
     if (level == 0) {
         run.totals[0] = sums;
         return;
@@ -579,9 +585,14 @@ void TFrmDbm::recalcLineFully(FullRecalc &run, int level, LineValues &line)
             return;
         const LineFigures before = figuresOf(line);
         LineFigures after = before;
-        ComputedAt(&FieldRuleOf(fieldrule::Lines, "fKin"), LinePlace(level, line.row), [&] {
+        try {
             FullRecalc::levelRowFigures(after, line, sub->second, run.cover, run.settings);
-        });
+        } catch (const SumOverflow &e) {
+            // The total the row carries in the slot's field, named with the row.
+            findLine(TblMei, key, level, line.row);
+            RefuseTotalOverflow(TblMei.FieldByName(LevelRowFields[size_t(e.slot)]),
+                                LinePlace(level, line.row));
+        }
         if (after == before)
             return;
         run.pending[{level, line.row}] = {before, after, false};
@@ -621,6 +632,9 @@ void TFrmDbm::recalcLineFully(FullRecalc &run, int level, LineValues &line)
                 FullRecalc::pastedPrices(after, run.taxMode, run.cover, run.settings);
             else
                 FullRecalc::pricesForTaxMode(after, run.taxMode, run.cover, run.settings);
+            // A price taken back from its tax-included price keeps its field's decimals, by
+            // the tax rounding, before the amounts follow from it.
+            after.mTan = BringComputed(rules.price, after.mTan, run.cover.taxRounding, place);
             FullRecalc::itemAmounts(after, line, run.cover, run.settings, run.pasted);
             FullRecalc::factorProducts(after, line);
         } else if (line.kind == int(LineKind::PriceText)) {

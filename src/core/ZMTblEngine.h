@@ -98,9 +98,21 @@ struct LineValues {
 LineValues readLine(const LineFields &f); // the current line of the fields' data set
 
 // The 26 total slots of a level summed from its lines (in row order), and the labour prices
-// of its last counted line that has them.
+// of its last counted line that has them. A sum beyond what the engine computes with throws
+// SumOverflow with its slot.
 TFrmDbm::TotalVector sumLines(const std::vector<LineValues> &lines, Fixed &labourPrice,
                               Fixed &labourCost);
+class SumOverflow : public NumberError {
+public:
+    explicit SumOverflow(int slot) : NumberError(NumberError::overflow()), slot(slot) { }
+    int slot;
+};
+// sumLines for the level (0: the cover) of `totals`, the record its sums go to: a sum beyond
+// what the engine computes with is refused naming the total's field and the level or the cover
+// (RefuseTotalOverflow).
+TFrmDbm::TotalVector sumLinesInto(DataSet &totals, const SlotFields &fields, int level,
+                                  const std::vector<LineValues> &lines, Fixed &labourPrice,
+                                  Fixed &labourCost);
 
 // A level's totals as its level row carries them: amounts by the row's estimate quantity,
 // costs by the quantity GSyori names, both rounded as the cover says; tax with the cover's

@@ -292,13 +292,14 @@ void TFrmDbm::evalKisFormula(const QString &key, int level, DataSet &line, int r
         return roundFormulaResult(value, TblKis.FieldByName(digitField).AsString(), cover,
                                   settings);
     };
-    const Fixed price = evaluate(priceFormula, "fMaru1");
-    const Fixed cost = evaluate(costFormula, "fMaru2");
-    // A formula's figure the line does not hold refuses before anything is written, naming the
-    // field and the line.
+    // A formula's figure is brought to the decimals its field keeps by the cover's price
+    // rounding; one the line does not hold refuses before anything is written, naming the field
+    // and the line.
     const QString place = LinePlace(level, row);
-    CheckComputed(line.FieldByName(QStringLiteral("fMTan")), price, place);
-    CheckComputed(line.FieldByName(QStringLiteral("fMGen")), cost, place);
+    const Fixed price = BringComputed(line.FieldByName(QStringLiteral("fMTan")),
+                                      evaluate(priceFormula, "fMaru1"), cover.priceRounding, place);
+    const Fixed cost = BringComputed(line.FieldByName(QStringLiteral("fMGen")),
+                                     evaluate(costFormula, "fMaru2"), cover.priceRounding, place);
     put(line.FieldByName(QStringLiteral("fMTan")), price);
     put(line.FieldByName(QStringLiteral("fSouTan")),
         ApplyRate(cover.taxRounding, settings.tanSyo, cover.taxRate, price));

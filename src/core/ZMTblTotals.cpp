@@ -189,59 +189,115 @@ TFrmDbm::TotalVector scaledForLevelRow(const TFrmDbm::TotalVector &sums, Fixed m
 {
     const Fixed costQuantity = gSyori == 1 ? gSu : mSu;
     TFrmDbm::TotalVector scaled = sums;
-    for (int i = 0; i < AmountCategoryCount; ++i) {
-        scaled[2 * i] = roundAmount(rounding, mSu * sums[2 * i]);
-        scaled[2 * i + 1] = roundAmount(rounding, costQuantity * sums[2 * i + 1]);
+    // A figure that passes what the engine computes with names its slot.
+    int slot = 0;
+    try {
+        for (int i = 0; i < AmountCategoryCount; ++i) {
+            slot = 2 * i;
+            scaled[2 * i] = roundAmount(rounding, mSu * sums[2 * i]);
+            slot = 2 * i + 1;
+            scaled[2 * i + 1] = roundAmount(rounding, costQuantity * sums[2 * i + 1]);
+        }
+        slot = TFrmDbm::Tax;
+        scaled[TFrmDbm::Tax] = RoundValue(taxRounding, 0, mSu * sums[TFrmDbm::Tax]);
+        for (const auto &[s, quantity] :
+             {std::pair {TFrmDbm::Kake1, mSu}, std::pair {TFrmDbm::KakeF1, mSu},
+              std::pair {TFrmDbm::Kake2, gSu}, std::pair {TFrmDbm::KakeF2, gSu}}) {
+            slot = s;
+            scaled[s] = quantity * sums[s];
+        }
+        for (int s : {TFrmDbm::SouKin, TFrmDbm::Nyukin, TFrmDbm::TeiKin}) {
+            slot = s;
+            scaled[s] = roundAmount(rounding, mSu * sums[s]);
+        }
+    } catch (const NumberError &e) {
+        if (e.kind() != NumberError::Kind::Overflow)
+            throw;
+        throw SumOverflow(slot);
     }
-    scaled[TFrmDbm::Tax] = RoundValue(taxRounding, 0, mSu * sums[TFrmDbm::Tax]);
-    scaled[TFrmDbm::Kake1] = mSu * sums[TFrmDbm::Kake1];
-    scaled[TFrmDbm::KakeF1] = mSu * sums[TFrmDbm::KakeF1];
-    scaled[TFrmDbm::Kake2] = gSu * sums[TFrmDbm::Kake2];
-    scaled[TFrmDbm::KakeF2] = gSu * sums[TFrmDbm::KakeF2];
-    for (int slot : {TFrmDbm::SouKin, TFrmDbm::Nyukin, TFrmDbm::TeiKin})
-        scaled[slot] = roundAmount(rounding, mSu * sums[slot]);
     return scaled;
 }
 
-TFrmDbm::TotalVector sumLines(const std::vector<LineValues> &lines, Fixed &labourPrice,
-                              Fixed &labourCost)
+// The lines' figures added into the 26 slots through add(slot, value), and the labour prices of
+// the last counted line that has them.
+template<class Add>
+static void sumEach(const std::vector<LineValues> &lines, Add &&add, Fixed &labourPrice,
+                    Fixed &labourCost)
 {
     using V = TFrmDbm;
-    V::TotalVector sums {};
     labourPrice = Fixed();
     labourCost = Fixed();
     for (const LineValues &line : lines) {
         if (line.kind == int(LineKind::Payment))
-            sums[V::Nyukin] += textNum(line.kin);
+            add(V::Nyukin, textNum(line.kin));
         if (!line.counted())
             continue;
         for (int i = 0; i < AmountFieldCount; ++i)
-            sums[i] += line.amountAt(i);
-        sums[V::SouKin] += line.souKin;
-        sums[V::TeiKin] += line.teiKin;
+            add(i, line.amountAt(i));
+        add(V::SouKin, line.souKin);
+        add(V::TeiKin, line.teiKin);
         if (line.kind == int(LineKind::Tax))
-            sums[V::Tax] += textNum(line.kin);
+            add(V::Tax, textNum(line.kin));
         if (isItemOrSpecialCode(line.code)) {
-            sums[V::KakeF1] += line.buKin;
-            sums[V::KakeF2] += line.buGen;
+            add(V::KakeF1, line.buKin);
+            add(V::KakeF2, line.buGen);
             if (line.kind != int(LineKind::Composite)) {
-                sums[V::Kake1] += line.buKin;
-                sums[V::Kake2] += line.buGen;
+                add(V::Kake1, line.buKin);
+                add(V::Kake2, line.buGen);
             }
         } else if (isLevelRowCode(line.code)) {
-            sums[V::Tax] += line.mKake[1];
-            sums[V::Kake1] += line.masTan;
-            sums[V::Kake2] += line.masGen;
-            sums[V::KakeF1] += line.mKake[4];
-            sums[V::KakeF2] += line.mKake[5];
-            sums[V::Nyukin] += textNum(line.tanStr);
+            add(V::Tax, line.mKake[1]);
+            add(V::Kake1, line.masTan);
+            add(V::Kake2, line.masGen);
+            add(V::KakeF1, line.mKake[4]);
+            add(V::KakeF2, line.mKake[5]);
+            add(V::Nyukin, textNum(line.tanStr));
         }
         if (!line.rouTan.isZero())
             labourPrice = line.rouTan;
         if (!line.rouGen.isZero())
             labourCost = line.rouGen;
     }
+}
+
+TFrmDbm::TotalVector sumLines(const std::vector<LineValues> &lines, Fixed &labourPrice,
+                              Fixed &labourCost)
+{
+    TFrmDbm::TotalVector sums {};
+    try {
+        sumEach(
+            lines, [&sums](int slot, Fixed value) { sums[size_t(slot)] += value; }, labourPrice,
+            labourCost);
+    } catch (const NumberError &e) {
+        if (e.kind() != NumberError::Kind::Overflow)
+            throw;
+        // Summed again, slot by slot, to name the one that passes what the engine computes with.
+        sums = {};
+        sumEach(
+            lines,
+            [&sums](int slot, Fixed value) {
+                try {
+                    sums[size_t(slot)] += value;
+                } catch (const NumberError &) {
+                    throw SumOverflow(slot);
+                }
+            },
+            labourPrice, labourCost);
+        throw;
+    }
     return sums;
+}
+
+TFrmDbm::TotalVector sumLinesInto(DataSet &totals, const SlotFields &fields, int level,
+                                  const std::vector<LineValues> &lines, Fixed &labourPrice,
+                                  Fixed &labourCost)
+{
+    try {
+        return sumLines(lines, labourPrice, labourCost);
+    } catch (const SumOverflow &e) {
+        RefuseTotalOverflow(totals.FieldByName(fields[size_t(e.slot)]),
+                            level == 0 ? QString::fromUtf16(CoverPlace) : LevelPlace(level));
+    }
 }
 
 } // namespace engine
@@ -296,16 +352,12 @@ bool TFrmDbm::sumLevel(const QString &key, int level, const CoverRules &cover,
 {
     Fixed labourPrice;
     Fixed labourCost;
-    // A sum beyond what the engine computes with is refused naming the level (or the cover).
+    // A sum beyond what the engine computes with is refused naming the total and the level (or
+    // the cover).
     const QString place = level == 0 ? QString::fromUtf16(CoverPlace) : LevelPlace(level);
-    TotalVector newValues;
-    try {
-        newValues = sumLines(lines, labourPrice, labourCost);
-    } catch (const NumberError &e) {
-        if (e.kind() != NumberError::Kind::Overflow || dynamic_cast<const CommandRefusal *>(&e))
-            throw;
-        throw CommandRefusal(place + QStringLiteral(" : ") + e.message());
-    }
+    TotalVector newValues = level == 0
+        ? sumLinesInto(TblKen, CoverTotalFields, 0, lines, labourPrice, labourCost)
+        : sumLinesInto(TblKbn, LevelTotalFields, level, lines, labourPrice, labourCost);
     TotalVector oldValues {};
     const auto &coverFields = slotsOf(TblKen, CoverTotalFields);
     if (level == 0) {
@@ -383,13 +435,17 @@ bool TFrmDbm::propagateToParent(const QString &key, int level, TotalVector &oldV
         const Fixed mSu = textNum(f.MSu->AsString());
         const Fixed gSu = textNum(f.GSu->AsString());
         const int rounding = cover.amountRounding;
-        const TotalVector scaled
-            = scaledForLevelRow(newValues, mSu, gSu, GSyori, rounding, cover.taxRounding);
-
         const int rowLevel = f.KouNo->AsInteger();
         const int rowNumber = f.GyoNo->AsInteger();
-        row.Edit();
         const QString place = LinePlace(rowLevel, rowNumber);
+        TotalVector scaled;
+        try {
+            scaled = scaledForLevelRow(newValues, mSu, gSu, GSyori, rounding, cover.taxRounding);
+        } catch (const SumOverflow &e) {
+            RefuseTotalOverflow(*rowFields[size_t(e.slot)], place);
+        }
+
+        row.Edit();
         putTotal(*f.MTan, place, newValues[0]);
         putTotal(*f.MGen, place, newValues[1]);
         putTotal(*f.SouTan, place, newValues[SouKin]);

@@ -1525,29 +1525,29 @@ int EstimateDocument::ExpandSet(double sets, const std::vector<SetMember> &membe
                 complete(member.code);
                 const QString place = QStringLiteral("品ｺｰﾄﾞ %1").arg(member.code);
                 const Fixed perSet = Fixed::fromDouble(member.perSet);
-                // A figure of the sets, computed for the member's field.
-                const auto ofSets = [&](Field &field, const std::function<Fixed()> &compute) {
-                    const Fixed value = ComputedAt(field, place, compute);
-                    CheckComputed(field, value, place);
-                    return value;
+                // A figure of the sets, computed for the member's field and brought to the
+                // decimals the field keeps by the rounding and to the decimals the expansion
+                // gives.
+                const auto ofSets = [&](Field &field, int rounding, int digits,
+                                        const std::function<Fixed()> &compute) {
+                    return BringComputed(field, ComputedAt(field, place, compute), rounding, place,
+                                         digits);
                 };
                 if (TblMei.FieldByName("fTani").AsString().trimmed() != QStringLiteral("式")) {
                     Field &quantity = TblMei.FieldByName("fMSu");
-                    engine::put(quantity, ofSets(quantity, [&] {
-                                    return RoundValue(SuHa, SuSyo, count * perSet);
-                                }));
+                    engine::put(quantity,
+                                ofSets(quantity, SuHa, SuSyo, [&] { return count * perSet; }));
                     TblMei.FieldByName("fGSu").SetAsString(quantity.AsString());
                 } else {
                     const int rounding = TblKen.FieldByName("fHasu").AsInteger();
                     Field &price = TblMei.FieldByName("fMTan");
                     Field &cost = TblMei.FieldByName("fMGen");
                     // The price of all the sets, with the tax-included price that typing it gives.
-                    const Fixed setsPrice = ofSets(price, [&] {
-                        return RoundValue(rounding, TanSyo, engine::num(price) * count * perSet);
+                    const Fixed setsPrice = ofSets(price, rounding, TanSyo, [&] {
+                        return engine::num(price) * count * perSet;
                     });
-                    const Fixed setsCost = ofSets(cost, [&] {
-                        return RoundValue(rounding, TanSyo, engine::num(cost) * count * perSet);
-                    });
+                    const Fixed setsCost = ofSets(
+                        cost, rounding, TanSyo, [&] { return engine::num(cost) * count * perSet; });
                     TblMei.FieldByName("fMSu").SetAsString(QStringLiteral("1"));
                     ComputedAt(TblMei.FieldByName("fSouTan"), place,
                                [&] { PutLinePrice(TblMei, CoverTax(), setsPrice); });

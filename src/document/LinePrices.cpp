@@ -27,7 +27,7 @@ void PutLinePrice(DataSet &line, const LineTax &tax, Fixed price)
     engine::put(line.FieldByName("fMTan"), price);
 }
 
-bool PutLineFigure(DataSet &line, Field &cell, const LineTax &tax, Fixed value)
+bool PutLineFigure(DataSet &line, Field &cell, const LineTax &tax, Fixed value, int rounding)
 {
     const bool price = cell.FieldName() == QLatin1StringView("fMTan");
     if (engine::intOf(line.FieldByName("fGyoKu")) == int(LineKind::PriceText)
@@ -42,7 +42,7 @@ bool PutLineFigure(DataSet &line, Field &cell, const LineTax &tax, Fixed value)
     }
     // A figure the cell's field does not hold refuses the command before anything is
     // written, naming the field and the line.
-    CheckComputed(cell, value, LinePlace(line));
+    value = BringComputed(cell, value, rounding, LinePlace(line));
     if (price) {
         PutLinePrice(line, tax, value);
     } else {

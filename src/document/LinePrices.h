@@ -29,9 +29,10 @@ void PutLinePrice(DataSet &line, const LineTax &tax, Fixed price);
 // price, cost, list price or amount of a price-text line as the price text its plain decimal
 // text makes (PutPriceText; false, and nothing changed, when that text is too long), into
 // the price of another line with its tax-included price (PutLinePrice), into any other cell
-// as it is. A figure beyond the range of the cell's field is refused before anything is
-// written (CommandRefusal naming the field and the line).
-bool PutLineFigure(DataSet &line, Field &cell, const LineTax &tax, Fixed value);
+// as it is, brought to the decimals the cell's field keeps by the command's rounding kind
+// (-1: the field's own; BringComputed). A figure beyond the range of the cell's field is
+// refused before anything is written (CommandRefusal naming the field and the line).
+bool PutLineFigure(DataSet &line, Field &cell, const LineTax &tax, Fixed value, int rounding = -1);
 
 // A typed tax-included price: the figure kept in fSouTan (half up to `souTanDigits`
 // decimals) and the unit price fMTan inside it.

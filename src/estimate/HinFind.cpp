@@ -10,6 +10,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/FormRelease.h"
+#include "platform/ui/PasteCheck.h"
 
 #include "ui_HinFind.h"
 #include "ui_ZM50Mis.h"
@@ -192,6 +193,8 @@ TFrHinFnd::TFrHinFnd(TFrmMis *window, QWidget *parent)
     : QDialog(parent), ui(new Ui::TFrHinFnd), window_(window)
 {
     ui->setupUi(this);
+    // A paste longer than a box is refused whole, naming the box.
+    ui::checkPastes(this, {{"EdMei", "検索文字"}});
     connect(ui->BtNext, &QPushButton::clicked, this,
             [this] { ui::guarded([this] { BtNextClick(); }); });
     connect(ui->BtPrev, &QPushButton::clicked, this,

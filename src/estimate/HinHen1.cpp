@@ -9,6 +9,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/FormRelease.h"
+#include "platform/ui/PasteCheck.h"
 #include "platform/ui/RangeBoxes.h"
 
 #include "ui_HinHen1.h"
@@ -17,6 +18,8 @@ TFrHinHen1::TFrHinHen1(TFrmMis *window, QWidget *parent)
     : QDialog(parent), ui(new Ui::TFrHinHen1), window_(window)
 {
     ui->setupUi(this);
+    // A paste longer than a box is refused whole, naming the box.
+    ui::checkPastes(this, {{"Edit1", "範囲指定 開始行"}, {"Edit2", "範囲指定 終了行"}});
     boxes_ = new RangeBoxes(ui->Edit1, ui->Edit2, this);
     connect(ui->Button1, &QPushButton::clicked, this,
             [this] { ui::guarded([this] { Button1Click(); }); });

@@ -14,6 +14,7 @@
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/FormRelease.h"
 #include "platform/ui/KeyFilter.h"
+#include "platform/ui/PasteCheck.h"
 #include "tools/ui/Sisan.h"
 
 #include "ui_KinSet.h"
@@ -83,6 +84,18 @@ TFrmKin::TFrmKin(TFrmMis &window, QWidget *parent)
     : QDialog(parent), ui(new Ui::TFrmKin), window_(window)
 {
     ui->setupUi(this);
+    // A paste longer than a box is refused whole, naming the box.
+    ui::checkPastes(this,
+                    {{"EdHsyCD1", "金額変更しない品種 1."},
+                     {"EdHsyCD2", "金額変更しない品種 2."},
+                     {"EdHsyCD3", "金額変更しない品種 3."},
+                     {"EdHsyCD4", "金額変更しない品種 4."},
+                     {"EdHsyCD5", "金額変更しない品種 5."},
+                     {"EdHinCD1", "金額変更しない品ｺｰﾄﾞ 1."},
+                     {"EdHinCD2", "金額変更しない品ｺｰﾄﾞ 2."},
+                     {"EdHinCD3", "金額変更しない品ｺｰﾄﾞ 3."},
+                     {"EdHinCD4", "金額変更しない品ｺｰﾄﾞ 4."},
+                     {"EdHinCD5", "金額変更しない品ｺｰﾄﾞ 5."}});
     setObjectName(QStringLiteral("FrmKin"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
                    | Qt::WindowCloseButtonHint);
@@ -152,7 +165,8 @@ bool TFrmKin::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress && qobject_cast<QLineEdit *>(watched)) {
         const auto *key = static_cast<QKeyEvent *>(event);
         const QString text = key->text();
-        if (text.size() == 1 && text[0].isPrint() && (text[0] < u'0' || text[0] > u'9')) {
+        // Keys held with Ctrl or Alt (the paste key) type nothing.
+        if (ui::typesCharacter(*key) && text.size() == 1 && (text[0] < u'0' || text[0] > u'9')) {
             ui::beep(ui::Beep::Default);
             return true;
         }

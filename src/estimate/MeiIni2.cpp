@@ -10,6 +10,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormRelease.h"
 #include "platform/ui/KeyFilter.h"
+#include "platform/ui/PasteCheck.h"
 
 #include "ui_MeiIni2.h"
 
@@ -20,6 +21,8 @@
 TFrmMIni::TFrmMIni(TFrmDbm &dbm, QWidget *parent) : QDialog(parent), ui(new Ui::TFrmMIni), dbm_(dbm)
 {
     ui->setupUi(this);
+    // A paste longer than a box is refused whole, naming the box.
+    ui::checkPastes(this, {{"eHaba", "項目の幅"}});
     for (const CatalogColumn &column : ColumnCatalog())
         ui->LSrc1->addItem(column.caption);
     ui->LDis1->setItemDelegate(new DropMarkDelegate(mark_, ui->LDis1));

@@ -539,9 +539,10 @@ private:
     int lineCodeValue();
     [[noreturn]] void refuseEntry(const QString &text, bool error, bool pending = true);
     [[noreturn]] void refusePriceText(); // a price text too long for its column
-    // A figure a command computes, into the current line's cell as typing it there puts it
-    // (PutLineFigure); a price text too long is refused as a typed one is.
-    void putCommandFigure(Field &cell, Fixed value);
+    // A figure a command computes, into the current line's cell as typing it there puts it,
+    // brought to the cell's decimals by the command's rounding kind (PutLineFigure); a price
+    // text too long is refused as a typed one is.
+    void putCommandFigure(Field &cell, Fixed value, int rounding = -1);
     int FindPartNumber(const QString &text);
     void refillTree(int level);
     void enterTreeLevel(int level);

@@ -15,6 +15,7 @@
 #include "files/Zmio7.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/PasteCheck.h"
 #include "tools/ui/pasteopt.h"
 
 #include "ui_ZM50Mis.h"
@@ -216,7 +217,7 @@ void TFrmMis::Paste1Click(bool fromPopUp)
 {
     switch (commandTarget(*this, fromPopUp)) {
     case Target::CoverEdit:
-        focusedEdit()->paste();
+        ui::PasteCheck::paste(focusedEdit());
         return;
     case Target::CellEditor:
         static_cast<TZMGrid *>(ui->DBGrd1)->PasteFromClipboard();

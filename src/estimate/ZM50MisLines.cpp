@@ -184,9 +184,9 @@ void TFrmMis::refusePriceText()
     abortSilently();
 }
 
-void TFrmMis::putCommandFigure(Field &cell, Fixed value)
+void TFrmMis::putCommandFigure(Field &cell, Fixed value, int rounding)
 {
-    if (!PutLineFigure(TblMei, cell, document_->CoverTax(), value))
+    if (!PutLineFigure(TblMei, cell, document_->CoverTax(), value, rounding))
         refusePriceText();
 }
 

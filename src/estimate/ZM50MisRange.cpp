@@ -59,7 +59,8 @@ void TFrmMis::MnZai1Click(int rate)
     // the tax-included price that typing it gives.
     const int rounding = TblKen.FieldByName("fHasu").AsInteger();
     editRangeLine(TblMei);
-    putCommandFigure(*cell, sum.Rounded(rounding, TanSyo));
+    putCommandFigure(*cell, sum.Rounded(rounding, std::min<int>(TanSyo, KeptDecimals(*cell))),
+                     rounding);
 }
 
 void TFrmMis::MnTanClick()
@@ -90,19 +91,20 @@ void TFrmMis::MnTMojiClick()
         return;
     }
     const Field &master = TblMei.FieldByName("fMasTan");
-    // The rated master price, with the tax-included price of that price (not of the master's).
+    // The rated master price, with the tax-included price of that price (not of the master's),
+    // and the master cost, each brought to the decimals its field keeps. One the line does not
+    // hold leaves the line a price text (the item checked as before the click), naming the
+    // field and the line.
+    item->setChecked(true);
+    const QString place = LinePlace(TblMei);
     Fixed value;
     if (!master.IsNull()) {
         const Fixed rated
             = Fixed::fromDouble(TblKen.FieldByName("fTRitsu").AsFloat() / 100 * master.AsFloat());
-        value = RoundValue(TblKen.FieldByName("fHasu").AsInteger(), TanSyo, rated);
+        value = BringComputed(price, rated, TblKen.FieldByName("fHasu").AsInteger(), place, TanSyo);
     }
-    const Fixed cost = realNum(TblMei.FieldByName("fMasGen"));
-    // A rated price or a cost the line does not hold leaves the line a price text (the item
-    // checked as before the click), naming the field and the line.
-    item->setChecked(true);
-    CheckComputed(price, value, LinePlace(TblMei));
-    CheckComputed(TblMei.FieldByName("fMGen"), cost, LinePlace(TblMei));
+    const Fixed cost = BringComputed(TblMei.FieldByName("fMGen"),
+                                     realNum(TblMei.FieldByName("fMasGen")), -1, place);
     item->setChecked(false);
     // An ordinary line again before its prices go in, which then follow as on any such line.
     PutLineKind(TblMei, LineKind::Normal);

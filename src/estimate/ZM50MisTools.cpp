@@ -221,7 +221,9 @@ void TFrmMis::PutCalcResult(double result)
         return;
     if (TblMei.State() == DataSetState::Browse)
         TblMei.Edit();
-    putCommandFigure(*cell, Fixed::fromDouble(result));
+    // The calculators round by the cover's price rounding, and so does the cell.
+    putCommandFigure(*cell, Fixed::fromDouble(result),
+                     engine::intOf(TblKen.FieldByName("fHasu"), 1));
 }
 
 void TFrmMis::MnHaniPClick()

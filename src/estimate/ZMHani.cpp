@@ -3,6 +3,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/FormRelease.h"
+#include "platform/ui/PasteCheck.h"
 #include "platform/ui/RangeBoxes.h"
 
 #include "ui_ZMHani.h"
@@ -10,6 +11,8 @@
 TFrmHani0::TFrmHani0(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmHani0)
 {
     ui->setupUi(this);
+    // A paste longer than a box is refused whole, naming the box.
+    ui::checkPastes(this, {{"Edit1", "計算範囲 開始行"}, {"Edit2", "計算範囲 終了行"}});
     boxes_ = new RangeBoxes(ui->Edit1, ui->Edit2, this);
     connect(ui->Button1, &QPushButton::clicked, this,
             [this] { ui::guarded([this] { Button1Click(); }); });

@@ -8,6 +8,7 @@
 #include "estimate/ZM50Mis.h"
 #include "platform/db/Table.h"
 #include "platform/ui/FormRelease.h"
+#include "platform/ui/PasteCheck.h"
 
 #include "ui_ZMHani5.h"
 
@@ -15,6 +16,8 @@ TFrmHani5::TFrmHani5(TFrmMis *window, QWidget *parent)
     : TFrmHani0(parent), page(new Ui::TFrmHani5), window_(window)
 {
     page->setupUi(ExtraPanel());
+    // A paste longer than the box is refused whole, naming the box.
+    ui::checkPastes(this, {{"EdTani", "単位"}});
     setWindowTitle(QStringLiteral("数量範囲合計"));
     connect(page->CbTani, &QCheckBox::clicked, this, &TFrmHani5::CbTaniClick);
 }

@@ -17,6 +17,8 @@ QVariant ImportWarning::bring(const Field &field, const QVariant &value, const Q
     FieldDomain domain = *declared;
     if (decimals == Decimals::Stored)
         domain.entryDecimals = domain.decimals;
+    else if (decimals == Decimals::NumericBox)
+        domain.entryDecimals = std::min(3, domain.decimals);
     // A number an import cannot keep becomes 0, as an empty one does.
     if (domain.kind == FieldDomain::Kind::Number && !domain.fallback.isValid())
         domain.fallback = QStringLiteral("0");

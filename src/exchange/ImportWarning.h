@@ -15,6 +15,7 @@ public:
     enum class Decimals {
         Entry, // a figure is rounded to the decimals a typed one is
         Stored, // to those the field keeps (a file of the program's own stored values)
+        NumericBox, // to the numeric box's three, where the field keeps as many (the line import)
     };
     // The value read for the field brought into the field's declared rule (dbdomain::bring):
     // kept when it fits, rounded, a text cut to the width, else the field's default (0 for a

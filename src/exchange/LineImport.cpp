@@ -296,7 +296,10 @@ Result ImportLines(TFrmDbm &dbm, const QByteArray &file, const Options &options,
                                 text = warning.noFigure(*part.field, read, place);
                             else if (!hasDefault && !text.isEmpty()) {
                                 const qsizetype said = warning.size();
-                                text = warning.bring(*part.field, text, place).toString();
+                                text = warning
+                                           .bring(*part.field, text, place,
+                                                  exchange::ImportWarning::Decimals::NumericBox)
+                                           .toString();
                                 // Decimals beyond the third are cut as the numeric box cuts
                                 // them, said as every other change is.
                                 if (cut && warning.size() == said)

@@ -73,9 +73,9 @@ public:
 // on (a file that would take the level past line 999 is refused whole), and lets the engine give
 // them every price and amount a typed line gets and carry the level's totals up, in one operation;
 // beforeChange runs once before the first write. A file that is no Shift-JIS text is refused before
-// anything is written; messages name the fields by the labels of LineFields. A figure is kept
-// as its field takes a typed one (decimals beyond the third cut as the numeric box cuts them,
-// then rounded to the field's decimals), and one beyond the field's range, or
+// anything is written; messages name the fields by the labels of LineFields. A figure is read
+// to the numeric box's three decimals (those beyond cut as the box cuts them; a field of fewer
+// decimals rounds to its own), and one beyond the field's range, or
 // a text that is no figure, becomes 0; a text wider than its field keeps what the field holds of
 // it; a code or kind that is no whole number of its range takes the dialog's default: each said
 // in the result's warning. The cost quantity follows the estimate quantity where

@@ -462,6 +462,7 @@ void DosReader::readLine(const char *rec)
     for (int col : {c.mSu, c.gSu, c.mTan, c.mGen, c.kin})
         if (row.at(col).kind == FileValue::Unset || row.at(col).kind == FileValue::Null)
             zeroText(col);
+    KeepRowInRule(row, &kept_);
     kept_.place(keptBefore, LinePlace(level_, lineNo_));
     keepLevelSource(row, code);
     sink_.line(row);

@@ -19,6 +19,7 @@
 #include <optional>
 #include <span>
 #include <tuple>
+#include <unordered_map>
 
 namespace zmio {
 
@@ -184,6 +185,93 @@ bool beyondRange(const ColumnRule &rule, qint64 units)
     return rule.pieces ? !rule.pieces->inRange(units) : units < rule.low || units > rule.high;
 }
 
+// The rule of the column of a catalogued field; `range`: with the field's range, which its
+// table's rule across a row may keep instead (a level row's prices).
+ColumnRule columnRule(const FieldDef &f, const FieldDomain *domain, bool range)
+{
+    ColumnRule rule;
+    rule.inCatalog = true;
+    rule.width = f.type == FieldType::String ? f.size : 0;
+    rule.fitsBelow = rule.width > 6 ? std::pow(10.0, rule.width - 6) : 0;
+    if (domain) {
+        rule.said = !domain->keepsWhatFits;
+        rule.fallback = domain->fallback;
+        rule.fallbackText = cp932::fromUnicode(domain->fallback.toString());
+        rule.digitsOnly = domain->digitsOnly;
+        switch (domain->kind) {
+        case FieldDomain::Kind::Number:
+            rule.range = range && domain->hasRange();
+            rule.low = domain->low;
+            rule.high = domain->high;
+            rule.zeroIsEmpty = domain->zeroIsEmpty;
+            if (!domain->pieces.isEmpty())
+                rule.pieces = domain;
+            for (int d = std::clamp(domain->decimals, 0, 4); d < 4; ++d)
+                rule.step *= 10;
+            rule.rounding = domain->rounding;
+            if (rule.width > 0)
+                rule.domain = domain;
+            break;
+        case FieldDomain::Kind::Code:
+            rule.code = true;
+            rule.zeroIsEmpty = domain->zeroIsEmpty;
+            for (const FieldChoice &choice : domain->choices) {
+                bool whole = false;
+                const qint64 n = choice.code.toLongLong(&whole);
+                if (whole)
+                    rule.codes << n;
+                rule.textCodes << cp932::fromUnicode(choice.code);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    resolveAtOnce(rule);
+    return rule;
+}
+
+// The rule across a row's fields of the schema's table, as the reader keeps it: the column
+// that tells a row's kind and, for each column whose range the rule keeps, its rule with the
+// range.
+struct RowColumns {
+    const RowDomain *rule = nullptr;
+    int kind = -1;
+    struct Column {
+        int column;
+        ColumnRule ranged; // on the rows the rule holds for
+        ColumnRule unranged; // on the other rows
+    };
+    QList<Column> columns;
+};
+
+const RowColumns &rowColumns(const RowSchema &schema)
+{
+    // Node-based: a reference given out stays while other schemas are added.
+    static std::unordered_map<const RowSchema *, RowColumns> cache;
+    auto it = cache.find(&schema);
+    if (it == cache.end()) {
+        RowColumns row;
+        const CatalogTable *table = findCatalogTable(schema.table());
+        row.rule = table ? ::RowRule(table->def.fileName) : nullptr;
+        if (row.rule) {
+            row.kind = schema.indexOf(row.rule->kindField);
+            for (const FieldDef &f : table->def.fields) {
+                const int c = schema.indexOf(f.name);
+                if (c < 0 || row.kind < 0 || !row.rule->governs(f.name))
+                    continue;
+                const FieldDomain *domain = ::FieldRule(table->def.fileName, f.name);
+                row.columns << RowColumns::Column {c, columnRule(f, domain, true),
+                                                   columnRule(f, domain, false)};
+            }
+        }
+        if (row.columns.isEmpty())
+            row = {};
+        it = cache.emplace(&schema, std::move(row)).first;
+    }
+    return it->second;
+}
+
 const QList<ColumnRule> &columnRules(const RowSchema &schema)
 {
     static QHash<const RowSchema *, QList<ColumnRule>> cache;
@@ -191,54 +279,19 @@ const QList<ColumnRule> &columnRules(const RowSchema &schema)
     if (it == cache.end()) {
         QList<ColumnRule> rules(schema.size());
         if (const CatalogTable *table = findCatalogTable(schema.table())) {
+            const RowColumns &row = rowColumns(schema);
             for (const FieldDef &f : table->def.fields) {
                 const int c = schema.indexOf(f.name);
                 if (c < 0)
                     continue;
-                ColumnRule &rule = rules[c];
-                rule.inCatalog = true;
-                rule.width = f.type == FieldType::String ? f.size : 0;
-                rule.fitsBelow = rule.width > 6 ? std::pow(10.0, rule.width - 6) : 0;
-                const FieldDomain *domain = ::FieldRule(table->def.fileName, f.name);
-                if (!domain)
-                    continue;
-                rule.said = !domain->keepsWhatFits;
-                rule.fallback = domain->fallback;
-                rule.fallbackText = cp932::fromUnicode(domain->fallback.toString());
-                rule.digitsOnly = domain->digitsOnly;
-                switch (domain->kind) {
-                case FieldDomain::Kind::Number:
-                    rule.range = domain->hasRange();
-                    rule.low = domain->low;
-                    rule.high = domain->high;
-                    rule.zeroIsEmpty = domain->zeroIsEmpty;
-                    if (!domain->pieces.isEmpty())
-                        rule.pieces = domain;
-                    for (int d = std::clamp(domain->decimals, 0, 4); d < 4; ++d)
-                        rule.step *= 10;
-                    rule.rounding = domain->rounding;
-                    if (rule.width > 0)
-                        rule.domain = domain;
-                    break;
-                case FieldDomain::Kind::Code:
-                    rule.code = true;
-                    rule.zeroIsEmpty = domain->zeroIsEmpty;
-                    for (const FieldChoice &choice : domain->choices) {
-                        bool whole = false;
-                        const qint64 n = choice.code.toLongLong(&whole);
-                        if (whole)
-                            rule.codes << n;
-                        rule.textCodes << cp932::fromUnicode(choice.code);
-                    }
-                    break;
-                default:
-                    break;
-                }
+                rules[c] = columnRule(f, ::FieldRule(table->def.fileName, f.name), true);
+                // A field whose range the rule across the row keeps is brought once the row is
+                // read (KeepRowInRule): here every value passes.
+                if (std::any_of(row.columns.cbegin(), row.columns.cend(),
+                                [c](const RowColumns::Column &r) { return r.column == c; }))
+                    rules[c].takesAny = ~0u;
             }
         }
-        for (ColumnRule &rule : rules)
-            if (rule.inCatalog)
-                resolveAtOnce(rule);
         it = cache.insert(&schema, rules);
     }
     return *it;
@@ -267,13 +320,14 @@ QString readText(double x)
     return NumberText(x);
 }
 
-// 2^63 / 10000, the largest magnitude Fixed holds.
-constexpr double kCountableLimit = 922337203685477.0;
+// The largest magnitude of a real that Fixed holds (2^63 / 10000 is 922337203685477.5807;
+// a real of that size moves in steps of 1/8): its largest whole amount and half of one more.
+constexpr double kCountableLimit = 922337203685477.5;
 
 // A figure the program counts: finite and within the range of its amounts.
 std::optional<Fixed> countable(double x)
 {
-    if (!(std::fabs(x) < kCountableLimit))
+    if (!(std::fabs(x) <= kCountableLimit))
         return std::nullopt;
     // The whole part counted apart: x * 10000 of a figure of 14 digits is no longer a whole
     // number a double holds exactly (99999999999999 would count as ...990016).
@@ -373,7 +427,7 @@ bool checkedAsRead(const FileValue &v, const ColumnRule &rule)
     case FileValue::Real:
     case FileValue::RealText:
         if (rule.countableFits)
-            return std::fabs(v.real) < kCountableLimit;
+            return std::fabs(v.real) <= kCountableLimit;
         break;
     case FileValue::Text:
         if (v.text.size() <= rule.textFitsUpTo)
@@ -486,9 +540,17 @@ void keepInField(FileValue &v, const ColumnRule &rule, const RowSchema &schema, 
     case FileValue::Text:
         if (rule.domain) {
             // A number kept as text holds a number within its rule (or a text in its place,
-            // a price-text line's), else the field's default.
+            // a price-text line's), else the field's default: at the decimals the field keeps,
+            // as a figure read is, and within its range only where the column keeps it (not on
+            // a row of the other kind of a rule across the row).
             const QString read = cp932::toUnicode(v.text);
-            const dbdomain::Brought brought = dbdomain::bring(*rule.domain, QVariant(read));
+            FieldDomain domain = *rule.domain;
+            domain.entryDecimals = domain.decimals;
+            if (!rule.range) {
+                domain.low = 1;
+                domain.high = 0;
+            }
+            const dbdomain::Brought brought = dbdomain::bring(domain, QVariant(read));
             if (brought.changed) {
                 QString to = brought.value.toString();
                 bool number = false;
@@ -545,6 +607,40 @@ void KeepInField(FileValue &v, const RowSchema &schema, int column, KeptValues *
     const ColumnRule &rule = columnRules(schema).at(column);
     if (!keptAsRead(v, rule))
         keepInField(v, rule, schema, column, kept);
+}
+
+void KeepRowInRule(FileRow &row, KeptValues *kept)
+{
+    // A read gives rows of one schema after another: its rule is found once.
+    static thread_local const RowSchema *lastSchema = nullptr;
+    static thread_local const RowColumns *lastColumns = nullptr;
+    if (&row.schema() != lastSchema) {
+        lastColumns = &rowColumns(row.schema());
+        lastSchema = &row.schema();
+    }
+    const RowColumns &columns = *lastColumns;
+    if (!columns.rule)
+        return;
+    // The row's kind: a whole number, or a text of one.
+    const FileValue &kind = row.at(columns.kind);
+    bool holds = true;
+    switch (kind.kind) {
+    case FileValue::Integer:
+    case FileValue::IntegerText:
+        holds = columns.rule->holdsRange(kind.integer);
+        break;
+    case FileValue::Unset:
+    case FileValue::Null:
+        break;
+    default:
+        holds = columns.rule->holdsRange(kind.toVariant());
+        break;
+    }
+    for (const RowColumns::Column &c : columns.columns) {
+        const ColumnRule &rule = holds ? c.ranged : c.unranged;
+        if (FileValue &v = row[c.column]; !keptAsRead(v, rule))
+            keepInField(v, rule, row.schema(), c.column, kept);
+    }
 }
 
 QString LinePlace(int kouNo, int gyoNo)
@@ -925,6 +1021,7 @@ void Reader::readLine(const char *rec)
     row[misNoCol].string = &o_.key;
     const qsizetype keptBefore = kept_.size();
     decodeSlot(f_.line, 0, rec, row);
+    KeepRowInRule(row, &kept_);
     const int kouNo = row.toInt(kouCol);
     const int gyoNo = row.toInt(gyoCol);
     if (kept_.size() > keptBefore)

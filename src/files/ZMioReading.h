@@ -28,13 +28,20 @@ QString CutOffWarning(const QString &filePath, qsizetype strayBytes);
 // every value it decodes through this; a reader puts a value it makes of the record's bytes
 // itself the same way); a change is added to kept when given.
 void KeepInField(FileValue &value, const RowSchema &schema, int column, KeptValues *kept);
+// The values of the fields whose range a rule across the row keeps (RowRule), which DecodeSlot
+// leaves as read, brought into their rules as KeepInField brings a field's, by the row's kind:
+// a line's price beyond an item line's range on an item line becomes the field's default, a
+// level row keeps the total in its place as wide as the field. Once every value of the row is
+// decoded (and set by the reader itself), before the row is handed on.
+void KeepRowInRule(FileRow &row, KeptValues *kept);
 
 // Decodes slot `slot` of the record by the layout into row; values that are not fields
 // (window state, format version) go to data when given. Every value goes into its field as
-// the field keeps it: a figure whole, or rounded to the decimals that fit its text; a figure
-// that cannot be held at all (beyond the amounts the program counts, not finite, too wide even
-// without decimals), a date outside the years 1 to 9999 and a code outside its field's
-// range become the field's default. Each such value is added to kept when given.
+// the field keeps it (a field a rule across the row keeps once KeepRowInRule brings the row): a
+// figure whole, or rounded to the decimals that fit its text; a figure that cannot be held at all
+// (beyond the amounts the program counts, not finite, too wide even without decimals), a date
+// outside the years 1 to 9999 and a code outside its field's range become the field's default. Each
+// such value is added to kept when given.
 void DecodeSlot(const RecordLayout &layout, int slot, const char *rec, FileRow &row,
                 EstimateData *data, KeptValues *kept);
 

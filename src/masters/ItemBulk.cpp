@@ -119,18 +119,31 @@ QString ReplaceAll(QStringView s, QStringView p, QStringView r, bool caseSensiti
     return out;
 }
 
+namespace {
+
+// The item the data set stands on, as a refusal names it.
+QString itemPlace(DataSet &items)
+{
+    return QStringLiteral("品ｺｰﾄﾞ %1").arg(items.FieldByName("fCD").AsString());
+}
+
+} // namespace
+
 void ChangePrices(DataSet &items, const QList<Bookmark> &rows, const PriceChange &change)
 {
     BulkRun run(items);
     for (const Bookmark &row : rows) {
         items.GotoBookmark(row);
         run.log();
+        Field &target = items.FieldByName(change.target);
         Fixed x = engine::fixedOf(items.FieldByName(change.source));
-        items.Edit();
         x = change.percent
             ? RoundPrice(change.rounding, change.position, PercentOf(*change.percent, x))
             : Fixed();
-        engine::put(items.FieldByName(change.target), x);
+        // A price the field does not hold refuses the run, naming the field and the item.
+        x = BringComputed(target, x, change.rounding, itemPlace(items));
+        items.Edit();
+        engine::put(target, x);
         items.Post();
     }
     run.commit();
@@ -145,10 +158,11 @@ void ChangeFactors(DataSet &items, const QList<Bookmark> &rows, const FactorChan
         items.GotoBookmark(row);
         run.log();
         Fixed x = engine::fixedOf(items.FieldByName(source));
-        items.Edit();
         x = change.percent
             ? RoundFactor(change.rounding, change.position, PercentOf(*change.percent, x))
             : Fixed();
+        x = BringComputed(items.FieldByName(target), x, change.rounding, itemPlace(items));
+        items.Edit();
         engine::put(items.FieldByName(target), x);
         items.Post();
     }

@@ -6,6 +6,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/FormRelease.h"
+#include "platform/ui/PasteCheck.h"
 #include "platform/ui/RangeBoxes.h"
 #include "printing/PrtMsg.h"
 #include "printing/ZMPg1.h"
@@ -32,6 +33,8 @@ std::optional<int> RangeBoxValue(const QLineEdit &box)
 TFrmPg2::TFrmPg2(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmPg2)
 {
     ui->setupUi(this);
+    // A paste longer than a box is refused whole, naming the box.
+    ui::checkPastes(this, {{"Edit1", "開始品ｺｰﾄﾞ"}, {"Edit2", "終了品ｺｰﾄﾞ"}});
     setObjectName(QStringLiteral("FrmPg2"));
     const int dpi = screenDpi();
     if (dpi == 96)

@@ -5,6 +5,7 @@
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/FormRelease.h"
 #include "platform/ui/KeyFilter.h"
+#include "platform/ui/PasteCheck.h"
 #include "platform/ui/RangeBoxes.h"
 #include "printing/MasterLists.h"
 #include "printing/PrtMsg.h"
@@ -15,6 +16,9 @@
 TFrmPg3::TFrmPg3(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmPg3)
 {
     ui->setupUi(this);
+    // A paste longer than a box is refused whole, naming the box.
+    ui::checkPastes(this,
+                    {{"Edit1", "範囲指定 開始"}, {"Edit2", "範囲指定 終了"}, {"Edit3", "カラム"}});
     setObjectName(QStringLiteral("FrmPg3"));
     (new RangeBoxes(ui->Edit1, ui->Edit2, this))->FilterKeys();
     ui::closeInputMethod(ui->Edit3);

@@ -65,17 +65,18 @@ int ChangeSummaryItem(TFrmDbm &dbm, const QString &key, const ItemChange &change
             continue;
         if (engine::intOf(lineKind) == 7)
             continue;
-        // A figure or name the line's field does not take refuses the change in every line.
+        // The new price and cost as the line's fields keep them; a figure or name the line's
+        // field does not take refuses the change in every line.
         const QString place = LinePlace(lines);
-        CheckComputed(price, change.newPrice, place);
-        CheckComputed(cost, change.newCost, place);
+        const Fixed newPrice = BringComputed(price, change.newPrice, -1, place);
+        const Fixed newCost = BringComputed(cost, change.newCost, -1, place);
         if (rename)
             if (const QString refused = FieldRuleRefusal(name, change.newName, place);
                 !refused.isEmpty())
                 throw DbError(refused, lines.ErrorTableName());
         lines.Edit();
-        engine::put(price, change.newPrice);
-        engine::put(cost, change.newCost);
+        engine::put(price, newPrice);
+        engine::put(cost, newCost);
         if (rename)
             name.SetAsString(change.newName);
         lines.Post();

@@ -115,13 +115,13 @@ std::optional<Fixed> readable(const Field &f)
     }
 }
 
-// A figure computed for the field of the line the cursor stands on, refused naming the field
-// and the line where its rule does not take it.
-Fixed computed(Field &target, const QString &place, const std::function<Fixed()> &compute)
+// A figure computed for the field of the line the cursor stands on, brought to the decimals
+// the field keeps by the tool's rounding (to `digits` at most), refused naming the field and
+// the line where its rule does not take it.
+Fixed computed(Field &target, const QString &place, int rounding, int digits,
+               const std::function<Fixed()> &compute)
 {
-    const Fixed value = ComputedAt(target, place, compute);
-    CheckComputed(target, value, place);
-    return value;
+    return BringComputed(target, ComputedAt(target, place, compute), rounding, place, digits);
 }
 
 // What follows from a line's changed figures (its amounts, its factor products), then every
@@ -272,17 +272,21 @@ int ConvertPrices(TFrmDbm &dbm, const QString &key, int level, LineRange range,
             if (!base || base->isZero())
                 continue;
             const QString place = LinePlace(*lines);
-            const Fixed value
-                = computed(field(*lines, c.priceMode ? "fMTan" : "fMGen"), place, [&] {
-                      return RoundConvertedPrice(cover.hasu, c.digits,
-                                                 ScaleByPercent(c.percent, *base));
-                  });
+            // On a multiple of 10^digits with a digit entry, else to the unit-price decimals,
+            // each by the cover's rounding and within the decimals the field keeps.
+            const Fixed value = computed(field(*lines, c.priceMode ? "fMTan" : "fMGen"), place,
+                                         cover.hasu, c.digits ? 4 : TanSyo, [&] {
+                                             const Fixed scaled = ScaleByPercent(c.percent, *base);
+                                             return c.digits
+                                                 ? RoundToPower(cover.hasu, *c.digits, scaled)
+                                                 : scaled;
+                                         });
             firstChange();
             lines->Edit();
             if (c.priceMode) {
                 Field &taxIncluded = field(*lines, "fSouTan");
-                put(taxIncluded, ComputedAt(taxIncluded, place, [&] {
-                        return ApplyRate(cover.zHasu, TanSyo, cover.zRitsu, value);
+                put(taxIncluded, computed(taxIncluded, place, cover.zHasu, TanSyo, [&] {
+                        return ApplyRate(cover.zHasu, 4, cover.zRitsu, value);
                     }));
                 put(field(*lines, "fMTan"), value);
             } else {
@@ -323,10 +327,10 @@ int ConvertQuantities(TFrmDbm &dbm, const QString &key, int level, LineRange ran
     FirstChange firstChange(beforeChange);
     LineAmounts amounts(dbm, key);
     int changed = 0;
+    // To the decimals asked for, within those the field keeps, by the quantity rounding.
     const auto scaled = [&](Field &target, Fixed value) {
-        return computed(target, LinePlace(*lines), [&] {
-            return RoundValue(c.rounding, c.digits, ScaleByPercent(c.percent, value));
-        });
+        return computed(target, LinePlace(*lines), c.rounding, c.digits,
+                        [&] { return ScaleByPercent(c.percent, value); });
     };
     dbm.RunAsOneOperation([&] {
         for (lines->First(); !lines->Eof(); lines->Next()) {
@@ -382,8 +386,8 @@ int ConvertFactors(TFrmDbm &dbm, const QString &key, int level, LineRange range,
             if (k.isZero())
                 continue;
             const QString place = LinePlace(*lines);
-            const Fixed value = computed(
-                factor, place, [&] { return RoundValue(rounding, 3, ScaleByPercent(percent, k)); });
+            const Fixed value
+                = computed(factor, place, rounding, 3, [&] { return ScaleByPercent(percent, k); });
             firstChange();
             lines->Edit();
             put(factor, value);
@@ -412,6 +416,7 @@ struct SortLine {
     bool readable = true; // every figure a merge adds reads as a number
     std::array<Fixed, MergedAmountCount> amounts {};
     Fixed su, gsu, buKin, buGen;
+    Fixed groupPrice, groupCost; // a 式 group's totals as its first line's price and cost
     int stretch = 0; // lines are sorted and merged only within their stretch
     int newRow = 0;
     int mergedInto = 0; // the row of the line it was merged into; 0 while it stays
@@ -573,25 +578,26 @@ SortResult SortLines(TFrmDbm &dbm, const QString &key, int level, LineRange rang
     if (result.moved == 0 && result.merged == 0 && ranges.empty())
         return result;
 
-    // A merged figure its field does not hold (quantities or a 式 group's price added beyond
-    // the field's range) refuses the run before anything is written, naming the field and the
-    // line merged into.
-    for (const SortLine &l : all) {
+    // A merged figure is brought to the decimals its field keeps (a 式 group's total as its
+    // price); one its field does not hold (quantities or a price added beyond the field's
+    // range) refuses the run before anything is written, naming the field and the line merged
+    // into.
+    for (SortLine &l : all) {
         if (!l.mergeTarget)
             continue;
         const QString place = LinePlace(level, l.row);
-        const auto check = [&place](const char *name, Fixed value) {
-            CheckComputed(&FieldRuleOf(fieldrule::Lines, name), value, place);
+        const auto brought = [&place](const char *name, Fixed value) {
+            return BringComputed(&FieldRuleOf(fieldrule::Lines, name), value, -1, place);
         };
-        if (l.groupOneShiki) {
-            check("fMTan", l.amounts[0]);
-            check("fMGen", l.amounts[1]);
-        } else {
-            check("fMSu", l.su);
-            check("fGSu", l.gsu);
-        }
         for (int i = 0; i < MergedAmountCount; ++i)
-            check(MergedAmounts[i], l.amounts[i]);
+            l.amounts[i] = brought(MergedAmounts[i], l.amounts[i]);
+        if (l.groupOneShiki) {
+            l.groupPrice = brought("fMTan", l.amounts[0]);
+            l.groupCost = brought("fMGen", l.amounts[1]);
+        } else {
+            l.su = brought("fMSu", l.su);
+            l.gsu = brought("fGSu", l.gsu);
+        }
     }
 
     const CoverFigures cover = ReadCoverFigures(key);
@@ -615,10 +621,10 @@ SortResult SortLines(TFrmDbm &dbm, const QString &key, int level, LineRange rang
                 // The group's total as its price, with the tax-included price that typing
                 // that price gives (not the sum of rounded tax-included amounts, which a
                 // recalculation would move).
-                put(field(*lines, "fMTan"), l.amounts[0]);
-                put(field(*lines, "fMGen"), l.amounts[1]);
+                put(field(*lines, "fMTan"), l.groupPrice);
+                put(field(*lines, "fMGen"), l.groupCost);
                 put(field(*lines, "fSouTan"),
-                    ApplyRate(cover.zHasu, TanSyo, cover.zRitsu, l.amounts[0]));
+                    ApplyRate(cover.zHasu, TanSyo, cover.zRitsu, l.groupPrice));
             } else {
                 put(field(*lines, "fMSu"), l.su);
                 put(field(*lines, "fGSu"), l.gsu);

@@ -266,6 +266,63 @@ TEST_F(SettingsDialogTest, APrintTitleOutsideShiftJisIsRefusedAtOkNamingItsBox)
     }
 }
 
+// A pasted value the key filters never saw (一回の最大読込件数 of "-12") is refused at OK by its
+// box's caption, the box shown and nothing saved; a paste wider than a text box (印刷表題 of
+// more than its 14 bytes) is refused whole as it is pasted, the box keeping its text. Each
+// refusal is one box saying all of it.
+TEST_F(SettingsDialogTest, APastedValueOutsideItsRuleIsRefusedNamingTheBox)
+{
+    const struct {
+        const char *box, *pasted;
+        const char *said; // the whole box
+        bool atOk; // said at OK, else at the paste
+    } cases[] = {
+        {"EdHyoMax", "-12", "\r\n項目 '一回の最大読込件数' : '-12' は数字ではありません。", true},
+        {"EdHyoMax", "1x", "\r\n項目 '一回の最大読込件数' : '1x' は数字ではありません。", true},
+        {"EdHyoMax", "123456", "\r\n項目 '一回の最大読込件数' : '123456' は 5 文字を超えます。",
+         false},
+        {"EdHyodai1", "御見積書御見積書",
+         "\r\n項目 '印刷表題 初期値 見積書' : '御見積書御見積書' は 14 バイトを超えます（全角 7 "
+         "文字まで）。",
+         false},
+    };
+    const QString registry = SettingsStore().fileName();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.box) + " " + c.pasted);
+        dialogs.boxes.clear();
+        TFrmDrv dialog;
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        QLineEdit *box = control(dialog, QString::fromLatin1(c.box));
+        auto *pages = control<QTabWidget>(dialog, QStringLiteral("PageControl1"));
+        for (int i = 0; i < pages->count(); ++i) {
+            if (pages->widget(i)->isAncestorOf(box))
+                pages->setCurrentIndex(i);
+        }
+        const QString shown = box->text();
+        box->setFocus();
+        box->selectAll();
+        QApplication::clipboard()->setText(QString::fromUtf8(c.pasted));
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        if (c.atOk) {
+            EXPECT_TRUE(dialogs.boxTexts().isEmpty());
+            EXPECT_EQ(box->text(), QString::fromUtf8(c.pasted));
+            pages->setCurrentIndex(0);
+            ok(dialog);
+            EXPECT_TRUE(dialog.isVisible());
+            EXPECT_EQ(QApplication::focusWidget(), box);
+        } else {
+            EXPECT_EQ(box->text(), shown);
+        }
+        EXPECT_EQ(dialogs.boxTexts(), QStringList {QString::fromUtf8(c.said)});
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+        EXPECT_FALSE(
+            QFile::exists(registry)
+            && SettingsStore(SettingsStore::ReadOnly).valueExists(QStringLiteral("HyoMaxCnt")));
+        dialog.reject();
+    }
+}
+
 // A registry stand-in that cannot be written is reported; the dialog stays open and the
 // record is not saved.
 TEST_F(SettingsDialogTest, AnUnwritableRegistryIsReportedAndNothingIsSaved)

@@ -762,8 +762,8 @@ TEST_F(EngineTest, ALevelRowCarriesItsLevelAsTheRollUpDoes)
     EXPECT_EQ(lineNumber(0, 1, "fKake"), F("1.5"));
 }
 
-// A level whose lines sum beyond what the engine computes with is refused naming the level, as
-// the commands' refusals name their place, and its record keeps its totals.
+// A level whose lines sum beyond what the engine computes with is refused naming the total and
+// the level, as the commands' refusals name their place, and its record keeps its totals.
 TEST_F(EngineTest, ALevelSumBeyondTheEngineNamesTheLevel)
 {
     cover();
@@ -776,7 +776,7 @@ TEST_F(EngineTest, ALevelSumBeyondTheEngineNamesTheLevel)
         dbm->SumLevel(Key, 1);
         ADD_FAILURE() << "summed";
     } catch (const CommandRefusal &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("工事項目 1 : 数値が大きすぎます"));
+        EXPECT_EQ(e.message(), QStringLiteral("工事項目 1 : 項目 '金額' : 数値が大きすぎます"));
     }
     EXPECT_EQ(value("Z9KBN.DB", {Key, 1}, "fTKin").toDouble(), 5.0);
 }

@@ -9,6 +9,7 @@
 #include "platform/db/DbError.h"
 #include "support/CaseNames.h"
 
+#include <functional>
 #include <limits>
 
 namespace {
@@ -134,6 +135,10 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase {"PriceBeyondRange", Folder::Work, "Z9meisai.DB", "fMTan", text("12345678901.2"),
                   nullptr, "項目 '単価'"},
         RuleCase {"PriceTextKept", Folder::Work, "Z9meisai.DB", "fMTan", text("一式"), "一式", ""},
+        // Digits beyond every amount the program counts, within the field's width.
+        RuleCase {"AmountBeyondEveryAmount", Folder::Work, "Z9meisai.DB", "fKin",
+                  text("922337203685478"), nullptr,
+                  "項目 '金額' は -99999999999999 から 99999999999999 の範囲が許されます"},
         RuleCase {"ListPriceNotFinite", Folder::Work, "Z9meisai.DB", "fTeiTan", QVariant(kInf),
                   nullptr, "定価"},
         RuleCase {"RateBeyondRange", Folder::Work, "Z9meisai.DB", "fRitsu1", QVariant(5000),
@@ -579,6 +584,134 @@ TEST_F(DataModuleFixture, TheFilesPathKeepsWhatFitsAndEveryOtherTextIsRefused)
     EXPECT_THROW(cover.FieldByName("fID").SetAsString(QString(11, u'a')), DbError);
     cover.Cancel();
 }
+
+// A line's prices hold an item line's range (-9999999999.9 to 9999999999.9) on every line but
+// a level row (a code of 1 to 999), which holds its level's totals in their place as wide as
+// the fields (13 characters): kept once the row is written, whatever wrote it, and a refusal
+// names the line and the field as the commands' refusals do.
+enum class RowWrite { Post, Edit, Appended };
+
+struct RowCase {
+    const char *name;
+    RowWrite write;
+    const char *code; // the line's code (fHinCD)
+    const char *field;
+    QVariant price;
+    const char *said; // the refusal; nullptr: stored
+};
+
+void PrintTo(const RowCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class RowRuleTest : public RuleFolders, public ::testing::WithParamInterface<RowCase> { };
+
+TEST_P(RowRuleTest, ALineKeepsThePricesRangeOfItsKind)
+{
+    const RowCase &c = GetParam();
+    Table lines(folders.work, QStringLiteral("Z9meisai.DB"));
+    lines.Open();
+    const auto keyed = [](const std::function<void(const char *, const QVariant &)> &set) {
+        set("fMisNo", QStringLiteral("E"));
+        set("fKouNo", 0);
+        set("fGyoNo", 1);
+    };
+    const auto write = [&] {
+        switch (c.write) {
+        case RowWrite::Post:
+            lines.Append();
+            keyed([&](const char *f, const QVariant &v) { lines.FieldByName(f).SetValue(v); });
+            lines.FieldByName("fHinCD").SetAsString(QString::fromLatin1(c.code));
+            lines.FieldByName(c.field).SetValue(c.price);
+            lines.Post();
+            break;
+        case RowWrite::Edit:
+            // A level row holding a total beyond an item's price becomes an item line.
+            lines.Append();
+            keyed([&](const char *f, const QVariant &v) { lines.FieldByName(f).SetValue(v); });
+            lines.FieldByName("fHinCD").SetAsString(QStringLiteral("1"));
+            lines.FieldByName(c.field).SetValue(c.price);
+            lines.Post();
+            lines.Edit();
+            lines.FieldByName("fHinCD").SetAsString(QString::fromLatin1(c.code));
+            lines.Post();
+            break;
+        case RowWrite::Appended: {
+            Table::Appender rows(lines);
+            keyed([&](const char *f, const QVariant &v) {
+                rows.setValue(lines.FieldByName(f).Index(), v);
+            });
+            rows.setText(lines.FieldByName("fHinCD").Index(), QString::fromLatin1(c.code));
+            rows.setValue(lines.FieldByName(c.field).Index(), c.price);
+            rows.append();
+            break;
+        }
+        }
+    };
+    const auto stored = [&] {
+        Table t(folders.work, QStringLiteral("Z9meisai.DB"));
+        t.Open();
+        return t.FindKey({QStringLiteral("E"), 0, 1})
+            ? t.FieldByName("fHinCD").AsString() + u' ' + t.FieldByName(c.field).AsString()
+            : QStringLiteral("none");
+    };
+    if (!c.said) {
+        ASSERT_NO_THROW(write());
+        EXPECT_EQ(stored(), QString::fromLatin1(c.code) + u' ' + c.price.toString());
+        return;
+    }
+    try {
+        write();
+        FAIL() << "stored " << stored().toStdString();
+    } catch (const DbError &e) {
+        // The reason, before the table and folder the layer's messages add.
+        EXPECT_EQ(e.Message().section(u'\n', 0, 0).toStdString(), std::string(c.said));
+    }
+    if (c.write == RowWrite::Edit) {
+        lines.Cancel();
+        EXPECT_EQ(stored(), QStringLiteral("1 ") + c.price.toString());
+    } else {
+        EXPECT_EQ(stored(), QStringLiteral("none"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, RowRuleTest,
+    ::testing::Values(
+        RowCase {"ItemPriceAtItsEnd", RowWrite::Post, "1001", "fMTan", text("9999999999.9"),
+                 nullptr},
+        RowCase {"ItemPriceBeyond", RowWrite::Post, "1001", "fMTan", text("10000000000"),
+                 "工事項目 0, 行 1 : 項目 '単価' は -9999999999.9 から 9999999999.9 の範囲が"
+                 "許されます"},
+        RowCase {"ItemCostBeyond", RowWrite::Post, "91001", "fMGen", text("-10000000000"),
+                 "工事項目 0, 行 1 : 項目 '原価' は -9999999999.9 から 9999999999.9 の範囲が"
+                 "許されます"},
+        RowCase {"ItemListPriceBeyond", RowWrite::Appended, "2001", "fTeiTan",
+                 QVariant(12345678901.5),
+                 "工事項目 0, 行 1 : 項目 '定価' は -9999999999.9 から 9999999999.9 の範囲が"
+                 "許されます"},
+        RowCase {"ItemPriceText", RowWrite::Post, "1001", "fMTan", text("一式"), nullptr},
+        RowCase {"LevelRowTotal", RowWrite::Post, "1", "fMTan", text("21234986003"), nullptr},
+        RowCase {"LevelRowNegativeTotal", RowWrite::Appended, "999", "fMGen", text("-999999999999"),
+                 nullptr},
+        RowCase {"LevelRowListPriceTotal", RowWrite::Appended, "12", "fTeiTan",
+                 QVariant(21234986003.0), nullptr},
+        RowCase {"LevelRowWiderThanTheField", RowWrite::Post, "1", "fMTan", text("12345678901234"),
+                 "項目 '単価' : '12345678901234' は 13 バイトを超えます（全角 6 文字まで）。"},
+        RowCase {"LevelRowBecomesAnItem", RowWrite::Edit, "1001", "fMGen", text("21234986003"),
+                 "工事項目 0, 行 1 : 項目 '原価' は -9999999999.9 から 9999999999.9 の範囲が"
+                 "許されます"},
+        RowCase {"LevelRowBecomesALevelRow", RowWrite::Edit, "2", "fMTan", text("21234986003"),
+                 nullptr},
+        // Codes 0 and 1000 stand for no line: the code is refused.
+        RowCase {
+            "CodeZeroIsNoLevelRow", RowWrite::Appended, "0", "fMTan", text("21234986003"),
+            "項目 'コード' は 1 から 999、1001 から 90999、91000 から 91004 の範囲が許されます"},
+        RowCase {
+            "Code1000IsNoLevelRow", RowWrite::Post, "1000", "fMTan", text("21234986003"),
+            "項目 'コード' は 1 から 999、1001 から 90999、91000 から 91004 の範囲が許されます"}),
+    [](const auto &info) { return testsupport::caseName(info.param.name); });
 
 // Every field of the tables the windows, dialogs and files write has its caption (the
 // estimate's key is the window's own name).

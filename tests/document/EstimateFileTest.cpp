@@ -190,6 +190,25 @@ INSTANTIATE_TEST_SUITE_P(
 // for an hour: opening it offers it back, and Yes takes the name, unless the file changed
 // while the user read the question (another user's save was still writing it after all):
 // then nothing is renamed and the user is told.
+// The largest whole amounts the program counts (±922,337,203,685,477) open as the file holds
+// them in a field that takes any amount: nothing said, nothing changed.
+TEST_F(EstimateFileTest, TheLargestWholeAmountsOpenAsTheyAre)
+{
+    cover({{"fKMei", QStringLiteral("改修工事")}, {"fKeiKu", "0"}}, Source);
+    level(0, 0, {}, Source);
+    line(0, 1, QStringLiteral("1001"), 0,
+         {{"fTeiKin", 922337203685477.0}, {"fSouKin", -922337203685477.0}}, Source);
+    const QString path = files + QStringLiteral("largest.zk7");
+    zmio::SaveEstimateFile(*dbm, path, QString::fromLatin1(Source), {});
+    dbm->DeleteEstimateRows(QString::fromLatin1(Source));
+
+    ASSERT_NE(open(path), QStringLiteral("refused"));
+    EXPECT_TRUE(prompts.asked.isEmpty()) << prompts.asked.join(u'|').toStdString();
+    EXPECT_FALSE(document->IsModified());
+    EXPECT_EQ(value("Z9MEISAI.DB", {Key, 0, 1}, "fTeiKin").toDouble(), 922337203685477.0);
+    EXPECT_EQ(value("Z9MEISAI.DB", {Key, 0, 1}, "fSouKin").toDouble(), -922337203685477.0);
+}
+
 TEST_F(EstimateFileTest, ALeftoverIsTakenOnlyAsItWasOffered)
 {
     for (const bool changedMeanwhile : {false, true}) {

@@ -281,6 +281,31 @@ TEST_F(CoverPageTest, APasteOutsideShiftJisIsRefusedNamingTheFieldAndStoresNothi
     EXPECT_TRUE(window->Document().TblMem.FieldByName("fMemo").AsString().isEmpty());
 }
 
+// A paste wider than its box (the field's width in Shift-JIS bytes) is refused whole naming the
+// box's field: the box keeps what it held, nothing is cut and nothing stored.
+TEST_F(CoverPageTest, APasteWiderThanItsBoxIsRefusedWholeNamingItsField)
+{
+    const struct {
+        const char *control, *field, *pasted, *said;
+    } cases[] = {
+        {"EditHyodai", "fHyodai", "御見積書御見積書",
+         "\r\n項目 '表題文字' : '御見積書御見積書' は 14 バイトを超えます（全角 7 文字まで）。"},
+        {"EditMisNo2", "fMisNo2", "1234567890123",
+         "\r\n項目 '見積No.' : '1234567890123' は 12 バイトを超えます（全角 6 文字まで）。"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.control);
+        const QString before = cover(c.field).AsString();
+        const QString shown = edit(c.control)->text();
+        dialogs.boxes.clear();
+        paste(c.control, QString::fromUtf8(c.pasted));
+        ASSERT_EQ(dialogs.boxes.size(), 1) << dialogs.boxTexts().join(u'|').toStdString();
+        EXPECT_EQ(dialogs.boxes[0].text, QString::fromUtf8(c.said));
+        EXPECT_EQ(edit(c.control)->text(), shown);
+        EXPECT_EQ(cover(c.field).AsString(), before);
+    }
+}
+
 // ---- Dates, remarks and labour prices ------------------------------------------------------
 
 TEST_F(CoverPageTest, TheSubmissionYearIsTypedAndShownInTheEra)

@@ -192,6 +192,91 @@ TEST_F(EstimateOpenTest, ACoverAskingForRecalculationIsRecalculatedOnOpening)
     EXPECT_FALSE(opened->Document().IsModified());
 }
 
+// A level whose lines total more than an item line's price holds (2 × 9,999,999,999) keeps its
+// totals in its level row's prices through saving and opening again: nothing said, nothing
+// changed, and the totals still those of the lines.
+TEST_F(EstimateOpenTest, ALevelTotalBeyondAnItemPriceSurvivesSavingAndOpening)
+{
+    TFrmMis *window = NewEstimate(*FrmDbm);
+    addLevel(window, 1, 0);
+    addLine(window, 0, 1,
+            {{"fHinCD", QStringLiteral("1")},
+             {"fMei", QStringLiteral("設備工事")},
+             {"fMSu", QStringLiteral("1")},
+             {"fGSu", QStringLiteral("1")}});
+    addLine(window, 1, 1,
+            {{"fHinCD", QStringLiteral("1001")},
+             {"fMSu", QStringLiteral("2")},
+             {"fGSu", QStringLiteral("2")},
+             {"fMTan", QStringLiteral("9999999999")},
+             {"fMGen", QStringLiteral("9999999999")},
+             {"fTeiTan", 9999999999.0}});
+    window->Recalculate();
+    const auto levelRow = [this](const QString &key) {
+        Table lines(folders.work, QStringLiteral("Z9MEISAI.DB"));
+        lines.Open();
+        EXPECT_TRUE(lines.FindKey({key, 0, 1}));
+        QStringList prices;
+        for (const char *field : {"fMTan", "fMGen", "fTeiTan"})
+            prices << lines.FieldByName(field).AsString();
+        return prices;
+    };
+    const QStringList total {QStringLiteral("19999999998"), QStringLiteral("19999999998"),
+                             QStringLiteral("19999999998")};
+    ASSERT_EQ(levelRow(window->Key()), total);
+    const QString path = files + QStringLiteral("大型.zk7");
+    ASSERT_EQ(saveAs(window, path), TFrmMis::SaveResult::Saved);
+    ASSERT_TRUE(closeWindow(window));
+    dialogs.boxes.clear();
+
+    TFrmMis *opened = OpenEstimate(*FrmDbm, path, EstimateOpenMode::Normal);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+    EXPECT_FALSE(opened->Document().IsModified());
+    EXPECT_EQ(levelRow(opened->Key()), total);
+    EXPECT_FALSE(windowAccess(opened).CheckTotals());
+    EXPECT_TRUE(closeWindow(opened));
+    EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+}
+
+// A file whose figures each fit, but whose lines' tax-included amounts (nine of 110 trillion
+// yen) sum beyond what the program counts, recalculated as its cover asks on opening: the box
+// names the total and the cover, and the estimate opens with everything the file holds.
+TEST_F(EstimateOpenTest, ATotalBeyondEveryAmountOnOpeningNamesItsFieldAndPlace)
+{
+    TFrmMis *window = NewEstimate(*FrmDbm);
+    for (int row = 1; row <= 9; ++row)
+        addLine(window, 0, row,
+                {{"fHinCD", QStringLiteral("1001")},
+                 {"fGyoKu", 0},
+                 {"fMSu", QStringLiteral("10000")},
+                 {"fGSu", QStringLiteral("10000")},
+                 {"fMTan", QStringLiteral("9999999999")},
+                 {"fKin", QStringLiteral("99999999990000")}});
+    setCover(window, "fZSyori", QStringLiteral("1"));
+    setCover(window, "fZRitsu", 10);
+    setCover(window, "fKeiKu", QStringLiteral("1"));
+    const QString path = files + QStringLiteral("overflow.zk7");
+    setFile(window, path);
+    zmio::SaveEstimateFile(*FrmDbm, path, window->Key(), window->Context().state);
+    window->Document().ForgetChanges();
+    ASSERT_TRUE(closeWindow(window));
+    dialogs.boxes.clear();
+
+    TFrmMis *opened = OpenEstimate(*FrmDbm, path, EstimateOpenMode::Normal);
+    ASSERT_NE(opened, nullptr);
+    ASSERT_EQ(dialogs.boxes.size(), 1) << dialogs.boxTexts().join(u'|').toStdString();
+    EXPECT_EQ(dialogs.boxes[0].text,
+              QStringLiteral("\r\n表紙 : 項目 '税込金額' : 数値が大きすぎます"));
+    Table lines(folders.work, QStringLiteral("Z9MEISAI.DB"));
+    lines.Open();
+    lines.SetRange({opened->Key()}, {opened->Key()});
+    EXPECT_EQ(lines.RecordCount(), 9);
+    for (lines.First(); !lines.Eof(); lines.Next())
+        EXPECT_EQ(lines.FieldByName("fKin").AsString(), QStringLiteral("99999999990000"));
+    opened->Document().ForgetChanges();
+}
+
 // ---- Closing -------------------------------------------------------------------------------
 
 class EstimateCloseTest : public EstimateFixture { };

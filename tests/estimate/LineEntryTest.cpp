@@ -394,6 +394,30 @@ TEST_F(LineEntryTest, AMasterQuantityBeyondTheLineIsRefusedNamingFieldAndItem)
     }
 }
 
+// An item's figures reach the line as its fields keep them: a cost of 123,456,789.1234 (the
+// item master keeps four decimals) as the 13 characters of the line's cost hold it,
+// 123456789.123, and a quantity of 1.2345 to the settings' three decimals, 1.235.
+TEST_F(LineEntryTest, AMastersFiguresAreBroughtToWhatTheLineKeeps)
+{
+    addRow(folders.items, QStringLiteral("Z9HINMEI.DB"),
+           {{"fCD", 12007},
+            {"fMei", QStringLiteral("大口")},
+            {"fTanka", 1000.0},
+            {"fGenka", 123456789.1234},
+            {"fHinSu1", 1.2345}});
+    newLine();
+    windowAccess(window).SetCodeEntryMode(1);
+    dialogs.boxes.clear();
+    type("fHinCD", QStringLiteral("12007"));
+    EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+    EXPECT_EQ(value("fMei"), QStringLiteral("大口"));
+    EXPECT_EQ(value("fMGen"), QStringLiteral("123456789.123"));
+    EXPECT_EQ(value("fMSu"), QStringLiteral("1.235"));
+    press(Qt::Key_Escape);
+    press(Qt::Key_Escape);
+    ASSERT_FALSE(window->LineChanging());
+}
+
 // A kind whose rate no line holds (an older kind master's 率1 of 5000) is refused as the kind is
 // typed into a line, and as an item of that kind is typed, naming the field and the kind; the
 // line keeps what it held.
@@ -463,6 +487,44 @@ TEST_F(LineEntryTest, CharactersOutsideShiftJisAreRefusedTypedOrPasted)
         EXPECT_EQ(value(c.field), before);
         press(Qt::Key_Escape); // back to the field's text
     }
+}
+
+// A paste wider than its cell (a name of 50 full-width characters into the name's 80 bytes,
+// 「平方米」 into the unit's 4) is refused whole naming the column: the cell keeps what it held,
+// nothing is cut and nothing stored. Typed, the same text stops at the width with a beep.
+TEST_F(LineEntryTest, APasteWiderThanItsCellIsRefusedWholeNamingTheColumn)
+{
+    newLine();
+    windowAccess(window).SetCodeEntryMode(1);
+    type("fHinCD", QStringLiteral("12002"));
+    const QString fifty(50, QChar(u'鉄'));
+    const struct {
+        const char *field;
+        QString text;
+        QString said;
+    } cases[] = {
+        {"fMei", fifty,
+         QStringLiteral("\r\n項目 '名　　称' : '") + fifty
+             + QStringLiteral("' は 80 バイトを超えます（全角 40 文字まで）。")},
+        {"fTani", QStringLiteral("平方米"),
+         QStringLiteral("\r\n項目 '単位' : '平方米' は 4 バイトを超えます（全角 2 文字まで）。")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.field);
+        const QString before = value(c.field);
+        dialogs.boxes.clear();
+        testsupport::pasteIntoCell(grid, c.field, c.text);
+        ASSERT_EQ(dialogs.boxes.size(), 1) << value(c.field).toStdString();
+        EXPECT_EQ(dialogs.boxes[0].text, c.said);
+        EXPECT_EQ(value(c.field), before);
+        ASSERT_TRUE(window->LineChanging());
+    }
+    // Typed, the name stops at its 40 full-width characters.
+    dialogs.beeps.clear();
+    type("fMei", fifty);
+    EXPECT_EQ(value("fMei"), QString(40, QChar(u'鉄')));
+    EXPECT_FALSE(dialogs.beeps.isEmpty());
+    press(Qt::Key_Escape);
 }
 
 // The line grid closes the input method on every column but the names and remarks, for good on

@@ -12,12 +12,15 @@
 #include "support/ModalDialogs.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStringEncoder>
 #include <QTableWidget>
+#include <QTest>
 
 #include <string_view>
 
@@ -81,9 +84,8 @@ TEST_F(LineImportCommandTest, LinesOfAFileJoinTheShownLevelFromTheMenu)
     EXPECT_EQ(rowsOf(w, 0), (QStringList {"1:品0-1", "2:ab,c", "3:鉄筋"}));
     EXPECT_EQ(rowsOf(w, 0, "fHinCD"), (QStringList {"1:1001", "2:1002", "3:2001"}));
     EXPECT_EQ(rowsOf(w, 0, "fMSu"), (QStringList {"1:2", "2:3", "3:1234"}));
-    // The price, cut to three decimals as the numeric edit cuts it, is rounded to the price's
-    // decimal as a typed one is.
-    EXPECT_EQ(rowsOf(w, 0, "fMTan"), (QStringList {"1:1000", "2:1000", "3:12.3"}));
+    // The price, cut to three decimals as the numeric edit cuts it, keeps them.
+    EXPECT_EQ(rowsOf(w, 0, "fMTan"), (QStringList {"1:1000", "2:1000", "3:12.345"}));
     EXPECT_EQ(rowsOf(w, 0, "fHinsyu"), (QStringList {"1:100", "2:100", "3:100"}));
     EXPECT_TRUE(UndoAvailable);
     expectTotalsAsRecalculated(w);
@@ -110,6 +112,55 @@ TEST_F(LineImportCommandTest, TheChecksKeepTheDialogOpen)
                             QStringLiteral("\r\n品ｺｰﾄﾞは1001～90999の範囲で入力して下さい。"),
                             QStringLiteral("\r\n入力レコードの開始行が終了行より大きい。")}));
     EXPECT_EQ(rowsOf(w, 0).size(), 1);
+}
+
+// The line range as a user pastes it into its boxes from the menu: a start line of "-5" and an
+// end line of "0" (which no key types) are refused naming their box, the dialog stays open
+// and nothing is imported; a paste longer than the box's three digits is refused whole as it
+// is pasted. Each refusal is one box saying all of it.
+TEST_F(LineImportCommandTest, ALineRangePastedOutsideItsBoxesIsRefusedNamingTheBox)
+{
+    const struct {
+        const char *start, *end;
+        const char *said;
+        bool atThePaste; // said as the paste is made, else at 入力
+    } cases[] = {
+        {"-5", "0", "\r\n入力レコードの開始行は1～999の範囲で入力して下さい。", false},
+        {"1", "0", "\r\n入力レコードの終了行は1～999の範囲で入力して下さい。", false},
+        {"1", "-5", "\r\n入力レコードの終了行は1～999の範囲で入力して下さい。", false},
+        {"1", "1000", "\r\n項目 '入力レコードの終了行' : '1000' は 3 文字を超えます。", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.start) + "～" + c.end);
+        TFrmMis *w = estimate();
+        dialogs.boxes.clear();
+        dialogs.fileAnswers = {ui::ScriptedDialogs::FileAnswer {
+            csv(QStringLiteral("lines.csv"), QStringLiteral("1002,鉄筋,3,1000\r\n"))}};
+        bool open = false;
+        QString endShown;
+        whenShown<TFrInpMei>([&](TFrInpMei *dialog) {
+            fillLineImportDialog(dialog);
+            const auto paste = [](QLineEdit *box, const char *text) {
+                box->setFocus();
+                box->selectAll();
+                QApplication::clipboard()->setText(QString::fromLatin1(text));
+                QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+            };
+            paste(testsupport::child<QLineEdit>(dialog, "EdStart"), c.start);
+            paste(testsupport::child<QLineEdit>(dialog, "EdEnd"), c.end);
+            endShown = testsupport::child<QLineEdit>(dialog, "EdEnd")->text();
+            if (!c.atThePaste)
+                testsupport::child<QPushButton>(dialog, "Button1")->click();
+            open = dialog->isVisible();
+            dialog->reject();
+        });
+        w->Item("MnInpMei")->trigger();
+        EXPECT_TRUE(open);
+        EXPECT_EQ(dialogs.boxTexts(), QStringList {QString::fromUtf8(c.said)});
+        EXPECT_EQ(endShown, c.atThePaste ? QString() : QString::fromLatin1(c.end));
+        EXPECT_EQ(rowsOf(w, 0).size(), 1);
+        EXPECT_FALSE(UndoAvailable);
+    }
 }
 
 // An amount too large for the engine, a date that is no date, or a NUL in a text stops the run,
@@ -161,9 +212,11 @@ TEST_F(LineImportCommandTest, FiguresBeyondTheirFieldsAreSaidInOneWarning)
         QString said; // the warning's line, empty for none
     } cases[] = {
         {"1001,a,1.5E+03,100,5", "1500", "1500", "100", "5", "a", {}},
-        {"1001,b,-2.5e1,1.2e-1,", "-25", "-25", "0.1", "0", "b", "単価 '0.12' → '0.1'"},
+        {"1001,b,-2.5e1,1.2e-1,", "-25", "-25", "0.12", "0", "b", {}},
         {"1001,c,123456789,100,", "0", "0", "100", "0", "c", "見積数 '123456789' は"},
-        {"1001,d,1.2345,100.55,", "1.234", "1.234", "100.6", "0", "d", "単価 '100.55' → '100.6'"},
+        // A price keeps the numeric box's three decimals.
+        {"1001,d,1.2345,100.55,", "1.234", "1.234", "100.55", "0", "d",
+         "見積数 '1.2345' → '1.234'"},
         {"1001,e,1,NaN,5000", "1", "1", "0", "0", "e", "単価 'NaN' は数値ではありません。→ '0'"},
         {"1001,f,INF,1234567890,", "0", "0", "1234567890", "0", "f",
          "見積数 'INF' は数値ではありません"},
@@ -272,6 +325,51 @@ TEST_F(LineImportCommandTest, WhatTheTextExportWritesImportsBackEqual)
             after << rowsOf(into, 0, field.toLatin1().constData());
         EXPECT_EQ(after, before);
     }
+}
+
+// A line's prices of more decimals than a typed one (a cost of 900.25 taken from the item
+// master, which keeps four) written by 見積書ﾃｷｽﾄ出力 read back through 見積明細ﾃｷｽﾄ入力 as they
+// were, to the numeric box's three decimals, and nothing is said.
+TEST_F(LineImportCommandTest, PricesOfTheMastersDecimalsReadBackFromTheTextExport)
+{
+    TFrmMis *w = NewEstimate(*FrmDbm);
+    line(w, 0, 1, "1001",
+         {{"fMSu", QStringLiteral("2")},
+          {"fGSu", QStringLiteral("2")},
+          {"fMTan", QStringLiteral("1234.567")},
+          {"fMGen", QStringLiteral("900.25")},
+          {"fTeiTan", 1500.75},
+          {"fHinsyu", 100},
+          {"fSHin", 1001}});
+    w->Recalculate();
+    const QStringList fields {"fHinCD", "fMTan", "fMGen", "fTeiTan"};
+    EstimateExportRequest request;
+    request.key = w->Key();
+    request.kind = 1;
+    request.coverOption = false;
+    for (const QString &field : fields)
+        request.lineItems << ExportItem {field, field};
+    const QString path = files + QStringLiteral("prices.csv");
+    WriteEstimateText(*FrmDbm, request, path);
+
+    TFrmMis *into = NewEstimate(*FrmDbm);
+    TFrInpMei dialog(into->Key(), 0);
+    dialog.ChooseFile(path);
+    fillLineImportDialog(&dialog);
+    auto *grid = testsupport::child<QTableWidget>(&dialog, "InGrd1");
+    for (int r = 0; r < grid->rowCount(); ++r)
+        grid->item(r, 1)->setText(QString());
+    grid->item(0, 1)->setText(QStringLiteral("1")); // コード
+    grid->item(8, 1)->setText(QStringLiteral("2")); // 単価
+    grid->item(10, 1)->setText(QStringLiteral("3")); // 原価
+    grid->item(34, 1)->setText(QStringLiteral("4")); // 定価
+    dialogs.boxes.clear();
+    dialog.Button1Click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+    EXPECT_EQ(rowsOf(into, 0, "fMTan"), QStringList {"1:1234.567"});
+    EXPECT_EQ(rowsOf(into, 0, "fMGen"), QStringList {"1:900.25"});
+    EXPECT_EQ(rowsOf(into, 0, "fTeiTan"), QStringList {"1:1500.75"});
 }
 
 // Every field the line import takes, as 見積書ﾃｷｽﾄ出力 writes it in CSV, reads back equal: texts

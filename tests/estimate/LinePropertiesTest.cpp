@@ -405,6 +405,29 @@ TEST_F(RangeCommandsTest, PriceTextOffToAPriceBeyondTheLineIsRefused)
     w->Document().TblMei.Cancel();
 }
 
+// 単価文字 switched off takes the master cost as the line's cost field keeps it: 13 characters
+// hold 123,456,789.1234 with three decimals, 123456789.123, stored with the rated price.
+TEST_F(RangeCommandsTest, PriceTextOffBringsTheMasterCostToWhatTheLineKeeps)
+{
+    TFrmMis *w = withLine({{"fGyoKu", 7},
+                           {"fMTan", QStringLiteral("応相談")},
+                           {"fMasTan", 1000},
+                           {"fMasGen", 123456789.1234}});
+    setCover(w, "fTRitsu", 100);
+    w->LineGrid()->SetSelectedField(QStringLiteral("fMTan"));
+    openMenu(w, "MnTanMenu");
+    QAction *item = w->Item("MnTMoji");
+    dialogs.boxes.clear();
+    item->trigger();
+    EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+    EXPECT_FALSE(item->isChecked());
+    EXPECT_EQ(w->Document().TblMei.FieldByName("fMGen").AsString(),
+              QStringLiteral("123456789.123"));
+    EXPECT_EQ(w->Document().TblMei.FieldByName("fMTan").AsString(), QStringLiteral("1000"));
+    w->Document().TblMei.Post();
+    EXPECT_EQ(lineField(w, "fMGen"), QStringLiteral("123456789.123"));
+}
+
 // The commands that put a price into the line give it the tax-included price that typing the
 // price gives, whatever their own rounding: 雑材率 rounds the sum 50.05 half up by the price
 // rounding to 50.1, whose tax rounded up is 55.2 (not the sum's 55.1); 単価文字 switched off

@@ -1,5 +1,6 @@
 #include "LineFixture.h"
 
+#include "core/FieldRules.h"
 #include "core/ZMGlobals.h"
 #include "estimate/Saikeisan.h"
 #include "files/Zmio7.h"
@@ -30,6 +31,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 
+#include <algorithm>
 #include <tuple>
 
 namespace {
@@ -400,6 +402,89 @@ TEST_F(ToolCommandsTest, ACommandsFigureOutsideItsFieldsRuleIsRefusedNamingField
             EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
             EXPECT_EQ(field(w, 0, 4, c.field), QString::fromLatin1(c.stored));
         }
+        expectWindowRestored(w);
+    }
+}
+
+// The lines' rules as they are with some fields declared to keep fewer decimals (one line of
+// the declaration changed), for as long as it lives.
+class FewerDecimals {
+public:
+    explicit FewerDecimals(std::initializer_list<std::pair<const char *, int>> fields)
+    {
+        for (const auto &[name, decimals] : fields) {
+            FieldDomain rule = FieldRuleOf(fieldrule::Lines, name);
+            rule.decimals = decimals;
+            rule.entryDecimals = std::min(rule.entryDecimals, decimals);
+            rules_.insert(QString::fromLatin1(name).toUpper(), rule);
+        }
+        dbdomain::install([this](const QString &table, const QString &field) {
+            if (table.compare(QLatin1StringView(fieldrule::Lines), Qt::CaseInsensitive) == 0) {
+                const auto found = rules_.constFind(field.toUpper());
+                if (found != rules_.constEnd())
+                    return &*found;
+            }
+            return FieldRule(table, field);
+        });
+    }
+    ~FewerDecimals() { installFieldRules(); }
+    FewerDecimals(const FewerDecimals &) = delete;
+    FewerDecimals &operator=(const FewerDecimals &) = delete;
+
+private:
+    QHash<QString, FieldDomain> rules_;
+};
+
+// A command brings each figure it computes to the decimals its field keeps, by the rounding
+// the command gives, and stores it: the field's rule says how many, wherever the settings or
+// the dialog round to. With 見積数 and 原価数 keeping 2 decimals, 数量一括変換 at 110 % of
+// 1.23 (to 3 decimals by the settings) stores 1.35; with 単価 keeping none, 単価一括変換 at
+// 105 % of 1,234 (to 1 decimal) stores 1,296, and so does 原価一括変換 from that price into a
+// 原価 keeping none; with 歩掛 keeping 2, 歩掛一括変換 at 50 % of 0.1235 stores 0.06 rounded
+// half up or cut and 0.07 rounded up.
+TEST_F(ToolCommandsTest, ACommandsFigureIsBroughtToTheDecimalsItsFieldKeeps)
+{
+    const struct {
+        const char *item;
+        const char *field;
+        int decimals; // what the field keeps in this case
+        const char *percent;
+        int rounding; // 歩掛一括変換's choice: 0 四捨五入, 1 切り捨て, 2 切り上げ
+        int row;
+        const char *stored;
+    } cases[] = {
+        {"MnSuHen", "fMSu", 2, "110", 0, 4, "1.35"},
+        {"MnSuHen", "fGSu", 2, "110", 0, 4, "1.35"},
+        {"MnMSuHen", "fMSu", 2, "110", 0, 4, "1.35"},
+        {"MnTanHen", "fMTan", 0, "105", 0, 1, "1296"},
+        {"MnGenHen", "fMGen", 0, "105", 0, 1, "1296"},
+        {"MnKakeHen", "fKake", 2, "50", 0, 1, "0.06"},
+        {"MnKakeHen", "fKake", 2, "50", 1, 1, "0.06"},
+        {"MnKakeHen", "fKake", 2, "50", 2, 1, "0.07"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.item) + " " + c.field + " " + std::to_string(c.rounding));
+        TFrmMis *w = estimate();
+        Table lines(folders.work, QStringLiteral("Z9MEISAI.DB"));
+        lines.Open();
+        ASSERT_TRUE(lines.FindKey({w->Key(), 0, 4}));
+        lines.Edit();
+        lines.FieldByName("fMSu").SetAsString(QStringLiteral("1.23"));
+        lines.FieldByName("fGSu").SetAsString(QStringLiteral("1.23"));
+        lines.Post();
+        const FewerDecimals declared {{c.field, c.decimals}};
+        dialogs.boxes.clear();
+        whenShown<TFrmTan>([&c](TFrmTan *dialog) {
+            dialog->ui->Edit3->setText(QString::fromLatin1(c.percent));
+            if (qobject_cast<TFrmTan4 *>(dialog))
+                dialog->ui->Combo2->setCurrentIndex(c.rounding);
+            dialog->ui->Button2->click();
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        chooseItem(*w, c.item);
+        EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+        EXPECT_EQ(field(w, 0, c.row, c.field), QString::fromLatin1(c.stored));
         expectWindowRestored(w);
     }
 }

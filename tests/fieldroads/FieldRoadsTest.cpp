@@ -236,12 +236,16 @@ struct RoadCase {
     int recordType = 0;
     zmio::FieldSlot slot {};
     QString label {}; // the imports: what the dialog's grid calls the field
+    // File road: the line is a level row, whose prices hold its level's totals (beyond an item
+    // line's range, as wide as the field).
+    bool levelRow = false;
 };
 
 void PrintTo(const RoadCase &c, std::ostream *os)
 {
-    *os << roadName(c.road) << ' ' << c.table.toStdString() << '.' << c.field.toStdString() << ' '
-        << valueName(c.value) << " '" << shown(c.written).toStdString() << '\'';
+    *os << roadName(c.road) << (c.levelRow ? " level row " : " ") << c.table.toStdString() << '.'
+        << c.field.toStdString() << ' ' << valueName(c.value) << " '"
+        << shown(c.written).toStdString() << '\'';
 }
 
 std::string caseName(const ::testing::TestParamInfo<RoadCase> &info)
@@ -249,6 +253,8 @@ std::string caseName(const ::testing::TestParamInfo<RoadCase> &info)
     const RoadCase &c = info.param;
     QString table = c.table;
     table.remove(QStringLiteral(".DB"), Qt::CaseInsensitive);
+    if (c.levelRow)
+        table += QStringLiteral("LevelRow");
     return testsupport::caseName(roadName(c.road), table.toStdString(), c.field.toStdString(),
                                  valueName(c.value));
 }
@@ -377,7 +383,35 @@ QList<RoadCase> fileCases()
             }
         }
     }
+    // A level row's prices: what its level's totals may hold in their place (an item line's
+    // range passed: kept), and what is still too wide for the field.
+    const QString lines = format.line.schema().table();
+    const RowDomain *row = RowRule(lines);
+    for (const zmio::FieldSlot &slot : format.line.fields()) {
+        const QString field = QString::fromLatin1(slot.field);
+        if (slot.dest != zmio::Dest::Row || !row || !row->governs(field))
+            continue;
+        const FieldDomain &rule = *FieldRule(lines, field);
+        const FieldDef &def = defOf(lines, field);
+        for (Value v : {Value::BeyondRange, Value::BeyondWidth}) {
+            const auto written = valueFor(rule, def, v, rule.decimals);
+            if (!written || !slotCarries(slot, *written))
+                continue;
+            RoadCase c {Road::File, lines, field, v, *written};
+            c.recordType = zmio::rtLine;
+            c.slot = slot;
+            c.levelRow = true;
+            cases.append(c);
+        }
+    }
     return cases;
+}
+
+// The decimals the line import reads a figure to: the numeric box's three, or the field's
+// own where it keeps fewer.
+int lineImportDecimals(const FieldDomain &rule)
+{
+    return std::min(3, rule.decimals);
 }
 
 // The line text import: the fields its dialog offers; a file is Shift-JIS text, and its
@@ -393,10 +427,11 @@ QList<RoadCase> lineImportCases()
             || offered.field == u"fHinsyu")
             continue;
         const FieldDef &def = defOf(table, offered.field);
+        const int decimals = lineImportDecimals(*rule);
         for (Value v : kValues) {
-            if (v == Value::OutsideShiftJis || (v == Value::Rounds && rule->entryDecimals >= 3))
+            if (v == Value::OutsideShiftJis || (v == Value::Rounds && decimals >= 3))
                 continue;
-            if (const auto written = valueFor(*rule, def, v, rule->entryDecimals)) {
+            if (const auto written = valueFor(*rule, def, v, decimals)) {
                 RoadCase c {Road::LineImport, table, offered.field, v, *written};
                 c.label = offered.label;
                 cases.append(c);
@@ -435,11 +470,12 @@ QList<RoadCase> itemImportCases()
 class TypedRoadTest : public EngineTest, public ::testing::WithParamInterface<RoadCase> { };
 
 // The table layer keeps every field's rule on every write, but for the range of a figure a
-// level row holds a total in place of (an item line's prices): the roads that write item lines
-// keep it (the typed helpers, the readers, the commands' checks), and their own tests walk it.
-bool keptByTheLayer(const RoadCase &c, const FieldDomain &d)
+// level row holds a total in place of (an item line's prices): the rule across the line's
+// fields keeps it once the row is written (RowRuleTest walks it).
+bool keptByTheLayer(const RoadCase &c)
 {
-    return !(c.value == Value::BeyondRange && d.totalInPlace);
+    const RowDomain *row = RowRule(c.table);
+    return !(c.value == Value::BeyondRange && row && row->governs(c.field));
 }
 
 // The ways a value reaches a field: as text or a value (a typed cell, a paste), as the number it
@@ -451,8 +487,8 @@ TEST_P(TypedRoadTest, KeepsWhatFitsAndRefusesTheRestByCaption)
     const RoadCase &c = GetParam();
     const FieldDomain &rule = ruleOf(c);
     const FieldDef &def = defOf(c.table, c.field);
-    if (!keptByTheLayer(c, rule))
-        GTEST_SKIP() << "the range of an item line, kept by the roads that write item lines";
+    if (!keptByTheLayer(c))
+        GTEST_SKIP() << "the range of an item line, kept once the row is written";
     Table table(folder, c.table);
     table.Open();
     // The widest value that fits is the one a refusal keeps.
@@ -526,13 +562,23 @@ public:
 
 class FileRoadTest : public EngineTest, public ::testing::WithParamInterface<RoadCase> {
 protected:
-    // An estimate of one level and one item line, saved as a .zk7 and gone from the tables.
-    QByteArray savedEstimate()
+    // An estimate of one level and one item line, saved as a .zk7 and gone from the tables;
+    // with `levelRow`, its first line the level row of a level of that item line.
+    QByteArray savedEstimate(bool levelRow)
     {
         static constexpr const char *Source = "Source";
         cover({{"fKMei", QStringLiteral("改修工事")}}, Source);
         level(0, 0, {}, Source);
-        line(0, 1, QStringLiteral("1001"), 0,
+        if (levelRow) {
+            level(1, 0, {}, Source);
+            line(0, 1, QStringLiteral("1"), 0,
+                 {{"fMei", QStringLiteral("設備工事")},
+                  {"fMSu", "1"},
+                  {"fMTan", "200"},
+                  {"fKin", "200"}},
+                 Source);
+        }
+        line(levelRow ? 1 : 0, 1, QStringLiteral("1001"), 0,
              {{"fMei", QStringLiteral("床材")}, {"fMSu", "2"}, {"fMTan", "100"}, {"fKin", "200"}},
              Source);
         const QString path = folder + QStringLiteral("/saved.zk7");
@@ -597,7 +643,7 @@ TEST_P(FileRoadTest, KeepsWhatFitsAndBringsTheRestSaidOnceAndMarkedChanged)
 {
     const RoadCase &c = GetParam();
     const FieldDomain &rule = ruleOf(c);
-    QByteArray bytes = savedEstimate();
+    QByteArray bytes = savedEstimate(c.levelRow);
     putIntoSlot(bytes, c);
     const QString path = folder + QStringLiteral("/case.zk7");
     {
@@ -615,7 +661,7 @@ TEST_P(FileRoadTest, KeepsWhatFitsAndBringsTheRestSaidOnceAndMarkedChanged)
     document.FinishOpening(EstimateDocument::OpenMode::Normal, prompts);
     const QString kept = stored(c);
     const QString said = prompts.warnings.join(u'|');
-    if (c.value == Value::Fits) {
+    if (c.value == Value::Fits || (c.levelRow && c.value == Value::BeyondRange)) {
         EXPECT_TRUE(sameValue(kept, c.written.toString())) << kept.toStdString();
         EXPECT_FALSE(names(said, rule)) << said.toStdString();
     } else {
@@ -673,7 +719,7 @@ TEST_P(LineImportRoadTest, KeepsWhatFitsAndBringsTheRestSaidInTheWarning)
         return;
     }
     if (c.value == Value::Rounds) {
-        EXPECT_TRUE(sameValue(kept, roundedTo(rule, c.written, rule.entryDecimals)))
+        EXPECT_TRUE(sameValue(kept, roundedTo(rule, c.written, lineImportDecimals(rule))))
             << kept.toStdString();
     }
     Table table(folder, c.table);

@@ -61,12 +61,13 @@ protected:
         WriteMissingDefaultLayouts(folders.reports);
     }
 
-    // The estimate: a level row whose price is its level's total, a line of that price and
-    // one taking it off again; the cover's totals of the same size with 10 % tax, or a cover
-    // total of its own without tax.
+    // The estimate: a level row whose price is its level's total, a line of that amount (100,000
+    // at a price an item line holds) and one taking it off again; the cover's totals of the
+    // same size with 10 % tax, or a cover total of its own without tax.
     void writeEstimate(const QString &amount, const char *cover, bool bill)
     {
         const Fixed a = Fixed::parse(amount);
+        const QString price = (a / Fixed::fromInt(100000)).toString();
         setCover({{"fKin", cover ? QString::fromLatin1(cover) : amount},
                   {"fZRitsu", 10},
                   {"fZSyori", cover ? QStringLiteral("2") : QStringLiteral("1")},
@@ -84,10 +85,10 @@ protected:
                         {"fMGen", amount},
                         {"fGen", amount}});
         addLevel(1, 0);
-        addLine(1, 1, QStringLiteral("本体"), 1, 0,
-                {{"fMTan", amount}, {"fKin", amount}, {"fMGen", amount}, {"fGen", amount}});
-        addLine(1, 2, QStringLiteral("値引"), 1, 0,
-                {{"fMSu", -1}, {"fMTan", amount}, {"fKin", (-a).toDouble()}});
+        addLine(1, 1, QStringLiteral("本体"), 100000, 0,
+                {{"fMTan", price}, {"fKin", amount}, {"fMGen", price}, {"fGen", amount}});
+        addLine(1, 2, QStringLiteral("値引"), 100000, 0,
+                {{"fMSu", -100000}, {"fMTan", price}, {"fKin", (-a).toDouble()}});
     }
 
     ReportEstimate summaryEstimate(const QString &amount) const

@@ -472,7 +472,8 @@ TEST_F(SheetFixture, LargestAmountsPrintWholeInLibreOffice)
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
         GTEST_SKIP() << "pdftotext is not installed";
     setCover({{"fKin", 8765432109876.0}}); // tax 876,543,210,988; total 9,641,975,320,864
-    addLine(0, 1, QStringLiteral("基礎工事"), QStringLiteral("1"), QStringLiteral("9876543210987"));
+    // An amount of 13 digits at a price an item line holds.
+    addLine(0, 1, QStringLiteral("基礎工事"), QStringLiteral("1000"), QStringLiteral("9876543210"));
     addLine(0, 2, QStringLiteral("鉄筋工事"), QStringLiteral("12345.678"), QStringLiteral("0"));
     QStringList files;
     for (int layout = 0; layout < SheetLayoutCount; ++layout) {
@@ -491,9 +492,9 @@ TEST_F(SheetFixture, LargestAmountsPrintWholeInLibreOffice)
         text.remove(QRegularExpression(QStringLiteral("\\s")));
         EXPECT_FALSE(text.contains(u'#')) << layout;
         for (const char *amount : {"¥8,765,432,109,876", "¥876,543,210,988", "¥9,641,975,320,864",
-                                   "9,876,543,210,987", "12,345.678"})
+                                   "9,876,543,210,000", "12,345.678"})
             EXPECT_EQ(text.count(QString::fromUtf8(amount)),
-                      QString::fromUtf8(amount) == u"9,876,543,210,987" ? 3 : 1)
+                      QString::fromUtf8(amount) == u"9,876,543,210,000" ? 2 : 1)
                 << layout << " " << amount;
     }
 }

@@ -168,12 +168,12 @@ TEST_F(LineToolsTest, CompositeBaseMakesACompositeLineWithTheFormulasFactor)
 TEST_F(LineToolsTest, AValueTooLargeForItsFieldLeavesEveryLineAsItWas)
 {
     priced(0, 1, "1000");
-    priced(0, 2, "9999999999999");
+    priced(0, 2, "9999999999");
     PriceConversion c;
     c.percent = 500;
     EXPECT_THROW(ConvertPrices(*FrmDbm, Key, 0, {1, 2}, c), NumberError);
     EXPECT_EQ(text(0, 1, "fMTan"), QStringLiteral("1000"));
-    EXPECT_EQ(text(0, 2, "fMTan"), QStringLiteral("9999999999999"));
+    EXPECT_EQ(text(0, 2, "fMTan"), QStringLiteral("9999999999"));
 }
 
 // ---- Quantities and factors

@@ -1,5 +1,7 @@
 #include "core/controls/ZMGrid.h"
 
+#include "platform/ui/PasteCheck.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -19,10 +21,11 @@ void TZMGrid::CutToClipboard()
         editor->cut();
 }
 
+// Judged as a paste typed into the editor is (ui::PasteCheck).
 void TZMGrid::PasteFromClipboard()
 {
     if (QLineEdit *editor = InplaceEditor())
-        editor->paste();
+        ui::PasteCheck::paste(editor);
 }
 
 void TZMGrid::Undo()

@@ -13,6 +13,7 @@
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/FormRelease.h"
 #include "platform/ui/KeyFilter.h"
+#include "platform/ui/PasteCheck.h"
 
 #include "ui_HinLoad.h"
 
@@ -46,6 +47,14 @@ QByteArray readItemFile(const QString &fileName, qint64 most = -1)
 TFrmHLd::TFrmHLd(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmHLd)
 {
     ui->setupUi(this);
+    // A paste longer than a box is refused whole, naming the box.
+    ui::checkPastes(this,
+                    {{"eStrCD", "入力ﾚｺｰﾄﾞ範囲 開始"},
+                     {"eEndCD", "入力ﾚｺｰﾄﾞ範囲 終了"},
+                     {"eHinCD1", "品名ﾌｧｲﾙ更新 開始ｺｰﾄﾞ"},
+                     {"eHinCD2", "品名ﾌｧｲﾙ更新 終了ｺｰﾄﾞ"},
+                     {"eRecLn", "ﾚｺｰﾄﾞ長"},
+                     {"EdSpace", "結合文字"}});
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
     ui->LHName->setText(QStringLiteral("品名ﾏｽﾀ ： ") + exchange::ItemMasterName());
     QTableWidget *grid = ui->StrGrd1;

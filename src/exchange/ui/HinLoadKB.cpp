@@ -11,6 +11,7 @@
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/FormRelease.h"
 #include "platform/ui/KeyFilter.h"
+#include "platform/ui/PasteCheck.h"
 
 #include "ui_HinLoadKB.h"
 
@@ -19,6 +20,17 @@
 TFrLoadKB::TFrLoadKB(QWidget *parent) : QDialog(parent), ui(new Ui::TFrLoadKB)
 {
     ui->setupUi(this);
+    // A paste longer than a box is refused whole, naming the box.
+    ui::checkPastes(this,
+                    {{"EdSpace", "結合文字"},
+                     {"EdKB1S", "建設物価コード 大 開始"},
+                     {"EdKB2S", "建設物価コード 中 開始"},
+                     {"EdKB3S", "建設物価コード 小 開始"},
+                     {"EdKB1E", "建設物価コード 大 終了"},
+                     {"EdKB2E", "建設物価コード 中 終了"},
+                     {"EdKB3E", "建設物価コード 小 終了"},
+                     {"EdHmeS", "分類コード 開始"},
+                     {"EdHmeE", "分類コード 終了"}});
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
     pricebookui::SetUpGrid(ui->StrGrd1, 8, QStringLiteral("建設物価コード"));
 

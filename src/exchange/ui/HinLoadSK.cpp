@@ -10,6 +10,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/KeyFilter.h"
+#include "platform/ui/PasteCheck.h"
 
 #include "ui_HinLoadSK.h"
 
@@ -38,6 +39,15 @@ protected:
 TFrLoadSK::TFrLoadSK(QWidget *parent) : QDialog(parent), ui(new Ui::TFrLoadSK)
 {
     ui->setupUi(this);
+    // A paste longer than a box is refused whole, naming the box.
+    ui::checkPastes(this,
+                    {{"EdSpace", "結合文字"},
+                     {"EdKB1S", "分類２ 開始"},
+                     {"EdKB2S", "表コード 開始"},
+                     {"EdKB1E", "分類２ 終了"},
+                     {"EdKB2E", "表コード 終了"},
+                     {"EdHmeS", "分類コード 開始"},
+                     {"EdHmeE", "分類コード 終了"}});
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
     ui->Button5->hide();
     pricebookui::SetUpGrid(ui->StrGrd1, 9, QStringLiteral("単価分類コード"));

@@ -11,6 +11,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/KeyFilter.h"
+#include "platform/ui/PasteCheck.h"
 
 #include "ui_HinOut.h"
 
@@ -48,6 +49,11 @@ int houtNumber(const QString &text)
 TFrmHOut::TFrmHOut(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmHOut)
 {
     ui->setupUi(this);
+    // A paste longer than a box is refused whole, naming the box.
+    ui::checkPastes(this,
+                    {{"eStrCD", "範囲設定 開始品ｺｰﾄﾞ"},
+                     {"eEndCD", "範囲設定 終了品ｺｰﾄﾞ"},
+                     {"eRecLn", "ﾚｺｰﾄﾞ長"}});
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
     QTableWidget *grid = ui->StrGrd1;
     grid->setColumnCount(4);

@@ -9,10 +9,12 @@
 #include "platform/db/DbError.h"
 #include "platform/sys/SystemErrors.h"
 #include "platform/text/Cp932.h"
+#include "platform/text/SystemText.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/KeyFilter.h"
+#include "platform/ui/PasteCheck.h"
 
 #include "ui_ZMInpMei.h"
 
@@ -59,6 +61,11 @@ TFrInpMei::TFrInpMei(const QString &key, int level, QWidget *parent)
         edit->setAlignment(Qt::AlignRight);
         ui::CharacterFilter::digits(edit);
     }
+    // A paste longer than a box is refused whole, naming the box as its messages do.
+    ui::PasteCheck::install(ui->EdStart, QStringLiteral("入力レコードの開始行"));
+    ui::PasteCheck::install(ui->EdEnd, QStringLiteral("入力レコードの終了行"));
+    ui::PasteCheck::install(ui->EdHinCD, QStringLiteral("品ｺｰﾄﾞ"));
+    ui::PasteCheck::install(ui->EdHsyCD, QStringLiteral("品種ｺｰﾄﾞ"));
     ui->LFName->clear();
     ui->LSum->clear();
     connect(ui->Button1, &QPushButton::clicked, this,
@@ -184,10 +191,30 @@ void TFrInpMei::Button1Click()
         refuse("\r\n入力ファイルの項目位置を設定してください。");
         return;
     }
-    const QString start = ui->EdStart->text().trimmed();
-    const QString end = ui->EdEnd->text().trimmed();
-    options.startLine = start.isEmpty() ? 1 : start.toInt();
-    options.endLine = end.isEmpty() ? 999 : end.toInt();
+    // The boxes take digits as they are typed; a pasted text may hold anything else. A line
+    // number outside 1 to 999 (a pasted "-5" or "0") is refused naming its box, which keeps
+    // the dialog open.
+    const auto lineNumber = [&](QLineEdit *box, int empty, const char *message) {
+        const QString text = systext::plainKeys(box->text()).trimmed();
+        if (text.isEmpty())
+            return empty;
+        bool whole = false;
+        const int number = text.toInt(&whole);
+        if (whole && number >= 1 && number <= 999)
+            return number;
+        box->setFocus();
+        box->selectAll();
+        refuse(message);
+        return 0;
+    };
+    options.startLine
+        = lineNumber(ui->EdStart, 1, "\r\n入力レコードの開始行は1～999の範囲で入力して下さい。");
+    if (options.startLine == 0)
+        return;
+    options.endLine
+        = lineNumber(ui->EdEnd, 999, "\r\n入力レコードの終了行は1～999の範囲で入力して下さい。");
+    if (options.endLine == 0)
+        return;
     if (options.endLine < options.startLine) {
         refuse("\r\n入力レコードの開始行が終了行より大きい。");
         return;

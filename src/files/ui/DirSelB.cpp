@@ -2,6 +2,7 @@
 
 #include "platform/ui/FormRelease.h"
 #include "platform/ui/KeyFilter.h"
+#include "platform/ui/PasteCheck.h"
 
 #include "core/ZMTbl.h"
 #include "files/ui/DirSel3.h"
@@ -10,7 +11,6 @@
 #include "ui_DirSelB.h"
 
 #include <QKeyEvent>
-#include <QRegularExpressionValidator>
 
 using namespace estlist;
 
@@ -57,15 +57,29 @@ TFrmSibo::TFrmSibo(TFrmDbm &dbm, QWidget *parent) : QDialog(parent), ui(new Ui::
     ui->rJyuKu->SetColumns(4);
     ui->rMisKu->SetColumns(4);
 
-    // Digits only; the key filter beeps at any other character, the validator keeps pasted
-    // text out.
-    auto *digits
-        = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
-    for (QLineEdit *box : {ui->eStrYY, ui->eStrMM, ui->eStrDD, ui->eEndYY, ui->eEndMM, ui->eEndDD,
-                           ui->eTeiCD, ui->eTanCD, ui->eSyaCD}) {
-        box->setValidator(digits);
+    // Digits only; the key filter beeps at any other character, and a paste of anything else,
+    // or longer than the box, is refused whole naming the box.
+    const std::pair<QLineEdit *, const char *> boxes[]
+        = {{ui->eStrYY, "提出日付 開始年"}, {ui->eStrMM, "提出日付 開始月"},
+           {ui->eStrDD, "提出日付 開始日"}, {ui->eEndYY, "提出日付 終了年"},
+           {ui->eEndMM, "提出日付 終了月"}, {ui->eEndDD, "提出日付 終了日"},
+           {ui->eTeiCD, "提出先"},          {ui->eTanCD, "担当者"},
+           {ui->eSyaCD, "自社名"}};
+    for (const auto &[box, name] : boxes) {
         ui::CharacterFilter::digits(box);
         box->installEventFilter(this);
+        const QString caption = QString::fromUtf8(name);
+        ui::PasteCheck::install(box, [box, caption](const QString &text) {
+            const QString longer = ui::boxRefusal(*box, caption, text);
+            if (!longer.isEmpty())
+                return longer;
+            for (const QChar ch : text) {
+                if (ch < u'0' || ch > u'9')
+                    return QStringLiteral("項目 '%1' : '%2' は数字ではありません。")
+                        .arg(caption, text);
+            }
+            return QString();
+        });
     }
 
     DBGrid *const grids[] = {ui->dbTis, ui->dbTnt, ui->DBGrid1};

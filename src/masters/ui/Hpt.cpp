@@ -8,6 +8,7 @@
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/FormRelease.h"
 #include "platform/ui/KeyFilter.h"
+#include "platform/ui/PasteCheck.h"
 
 #include "ui_Hpt.h"
 
@@ -17,6 +18,8 @@
 TFrmHpt::TFrmHpt(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmHpt)
 {
     ui->setupUi(this);
+    // A paste longer than a box is refused whole, naming the box.
+    ui::checkPastes(this, {{"eStrHin", "複写先品ｺｰﾄﾞ"}});
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setFixedSize(size());
     ui::CharacterFilter::digits(ui->eStrHin);

@@ -4,6 +4,7 @@
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/FormRelease.h"
 #include "platform/ui/KeyFilter.h"
+#include "platform/ui/PasteCheck.h"
 
 #include <algorithm>
 
@@ -15,6 +16,8 @@ TFrmTan5::TFrmTan5(DataSet &items, QList<Bookmark> rows, QWidget *parent)
     : QDialog(parent), ui(new Ui::TFrmTan5), items_(items), rows_(std::move(rows))
 {
     ui->setupUi(this);
+    // A paste longer than a box is refused whole, naming the box.
+    ui::checkPastes(this, {{"Edit1", "率"}});
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     ui->cTan->setCurrentIndex(0);
     ui->cKeta->setCurrentIndex(0);

@@ -12,6 +12,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/KeyFilter.h"
+#include "platform/ui/PasteCheck.h"
 #include "ui_TisOut.h"
 
 namespace {
@@ -113,6 +114,9 @@ QByteArray CustomerExportText(const QList<CustomerExportRow> &rows, bool titles,
 TFrTisExp::TFrTisExp(QWidget *parent) : QDialog(parent), ui(new Ui::TFrTisExp)
 {
     ui->setupUi(this);
+    // A paste longer than a box is refused whole, naming the box.
+    ui::checkPastes(this,
+                    {{"eStrCD", "範囲設定 開始提出先ｺｰﾄﾞ"}, {"eEndCD", "範囲設定 終了提出先ｺｰﾄﾞ"}});
     setFixedSize(279, 206);
     for (QLineEdit *edit : {ui->eStrCD, ui->eEndCD})
         ui::closeInputMethod(edit);

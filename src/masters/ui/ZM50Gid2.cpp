@@ -16,6 +16,7 @@
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/FormRelease.h"
 #include "platform/ui/KeyFilter.h"
+#include "platform/ui/PasteCheck.h"
 
 #include "ui_ZM50Gid2.h"
 
@@ -213,6 +214,15 @@ void showClassKind(DataSet &items, Table &classes, bool seekClass)
 TFrmGid2::TFrmGid2(QWidget *owner) : QWidget(owner, Qt::Tool), ui(new Ui::TFrmGid2)
 {
     ui->setupUi(this);
+    // A paste longer than a box is refused whole, naming the box.
+    ui::checkPastes(this,
+                    {{"Edit1", "品番の頭文字"},
+                     {"Edit2", "含まれる文字 1"},
+                     {"Edit3", "含まれる文字 2"},
+                     {"Edit4", "含まれる文字 3"},
+                     {"Edit5", "単価 下限"},
+                     {"Edit6", "単価 上限"},
+                     {"EdMei", "品名"}});
     setAttribute(Qt::WA_ShowWithoutActivating);
     setUpDataSets();
     setUpDisplays();

@@ -7,6 +7,7 @@
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/FormRelease.h"
 #include "platform/ui/KeyFilter.h"
+#include "platform/ui/PasteCheck.h"
 
 #include "ui_ZMHani2.h"
 #include "ui_ZMHani3.h"
@@ -31,6 +32,8 @@ const std::pair<const char *, const char *> deletionBoxes[] = {
 TFrmHani2::TFrmHani2(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmHani2)
 {
     ui->setupUi(this);
+    // A paste longer than a box is refused whole, naming the box.
+    ui::checkPastes(this, {{"eStrHin", "開始品ｺｰﾄﾞ"}, {"eEndHin", "終了品ｺｰﾄﾞ"}});
     bindBase(ui->eStrHin, ui->eEndHin, ui->Button1, ui->Button2);
 }
 
@@ -101,6 +104,9 @@ void TFrmHani2::Button1Click()
 TFrmHani3::TFrmHani3(QWidget *parent) : TFrmHani2(parent, Derived {}), ui(new Ui::TFrmHani3)
 {
     ui->setupUi(this);
+    // A paste longer than a box is refused whole, naming the box.
+    ui::checkPastes(this,
+                    {{"eStrHin", "開始品ｺｰﾄﾞ"}, {"eEndHin", "終了品ｺｰﾄﾞ"}, {"eNewHin", "新ｺｰﾄﾞ"}});
     bindBase(ui->eStrHin, ui->eEndHin, ui->Button1, ui->Button2);
 }
 
@@ -130,6 +136,8 @@ TFrmHani4::TFrmHani4(Table &items, QWidget *parent)
     : TFrmHani2(parent, Derived {}), ui(new Ui::TFrmHani4), items_(items)
 {
     ui->setupUi(this);
+    // A paste longer than a box is refused whole, naming the box.
+    ui::checkPastes(this, {{"eStrHin", "開始品ｺｰﾄﾞ"}, {"eEndHin", "終了品ｺｰﾄﾞ"}});
     bindBase(ui->eStrHin, ui->eEndHin, ui->Button1, ui->Button2);
 }
 

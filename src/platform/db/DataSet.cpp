@@ -625,8 +625,68 @@ void DataSet::resolveDomains()
 {
     // Once per layout, so that a write finds its field's rule without a look-up.
     const QString table = ErrorTableName();
-    for (int i = 0; i < dataFieldCount_; ++i)
-        fields_[size_t(i)]->setDomain(dbdomain::find(table, fields_[size_t(i)]->name_));
+    rowRule_ = {};
+    const RowDomain *row = dbdomain::findRow(table);
+    const auto indexOf = [this](const QString &name) {
+        for (int i = 0; i < dataFieldCount_; ++i)
+            if (fields_[size_t(i)]->name_.compare(name, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    };
+    // A layout without the field that tells a row's kind (a query's) keeps no rule of its rows.
+    const int kind = row ? indexOf(row->kindField) : -1;
+    for (int i = 0; i < dataFieldCount_; ++i) {
+        Field &field = *fields_[size_t(i)];
+        const FieldDomain *domain = dbdomain::find(table, field.name_);
+        const bool byRow = kind >= 0 && domain && row->governs(field.name_);
+        field.setDomain(domain, byRow);
+        if (byRow)
+            rowRule_.fields.push_back(i);
+    }
+    if (kind < 0 || rowRule_.fields.empty()) {
+        rowRule_ = {};
+        return;
+    }
+    rowRule_.rule = row;
+    rowRule_.kind = kind;
+    for (const QString &name : row->placeFields)
+        rowRule_.place.push_back(indexOf(name));
+}
+
+bool DataSet::RowHoldsRange()
+{
+    if (fields_.empty())
+        loadFieldDefs();
+    return !rowRule_.rule || rowRule_.rule->holdsRange(fields_[size_t(rowRule_.kind)]->Value());
+}
+
+void DataSet::checkRow(const std::vector<QVariant> &values) const
+{
+    // As a CHECK constraint: once the row's fields are all set, on every row written.
+    if (!rowRule_.rule || !rowRule_.rule->holdsRange(values[size_t(rowRule_.kind)]))
+        return;
+    for (const int i : rowRule_.fields) {
+        const QVariant &value = values[size_t(i)];
+        if (!value.isValid())
+            continue;
+        const FieldDomain &domain = *fields_[size_t(i)]->domain_;
+        QVariant rounded;
+        QString why = dbdomain::refusal(domain, value, &rounded);
+        if (why.isEmpty() && rounded.isValid())
+            why = dbdomain::decimalsRefusal(domain, value.toString());
+        if (!why.isEmpty())
+            refuseRow(i, why, [&values](int field) { return values[size_t(field)]; });
+    }
+}
+
+void DataSet::refuseRow(int field, const QString &why,
+                        const std::function<QVariant(int)> &valueOf) const
+{
+    QString place = rowRule_.rule->place;
+    for (const int i : rowRule_.place)
+        place = place.arg(i >= 0 ? valueOf(i).toString() : QString());
+    const QString message = fields_[size_t(field)]->domainMessage(why);
+    throwError(place.isEmpty() ? message : place + QStringLiteral(" : ") + message);
 }
 
 void DataSet::forgetFieldLayout()
@@ -1120,6 +1180,7 @@ void DataSet::postRecord(bool &written)
     }
     DataEvent event = DataEvent::RecordChange;
     if (state_ == DataSetState::Insert) {
+        checkRow(buf_);
         const qint64 key = insertRow(buf_);
         written = true;
         curKey_ = key;
@@ -1135,6 +1196,8 @@ void DataSet::postRecord(bool &written)
             changed[i] = i >= orig_.size() || !sameValue(buf_[i], orig_[i]);
             any = any || changed[i];
         }
+        if (any)
+            checkRow(buf_);
         bool reorders = false;
         try {
             reorders = any && updateRow(curKey_, buf_, changed);

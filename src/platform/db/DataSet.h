@@ -135,6 +135,9 @@ public:
         held_.emplace_back(&tag, held);
         return *held;
     }
+    // Whether the fields whose range the table's rule across a row keeps (Field::RangeByRow)
+    // hold it on the current record: true but on a row of the other kind (a level row).
+    bool RowHoldsRange();
     Field &AddCalcField(const QString &name, FieldType type, int size = 0);
     Field &AddLookupField(const QString &name, FieldType type, int size, const QString &keyFields,
                           DataSet &lookupDataSet, const QString &lookupKeyFields,
@@ -310,8 +313,25 @@ protected:
     virtual std::shared_ptr<Connection> folderConnection() = 0;
 
     void setDataFields(const QList<FieldDef> &defs);
-    // Each data field's declared rule, found by the table's and the field's name.
+    // Each data field's declared rule, found by the table's and the field's name, and the
+    // table's rule across a row's fields (RowDomain).
     void resolveDomains();
+    // The table's rule across a row's fields as resolved with the fields: the data fields
+    // that tell a row's kind, that hold their range by it and that name the row.
+    struct RowRule {
+        const RowDomain *rule = nullptr; // none declared
+        int kind = -1;
+        std::vector<int> fields;
+        std::vector<int> place;
+    };
+    const RowRule &rowRule() const { return rowRule_; }
+    // Refuses the row of the values (one per data field, as the fields store them) when it
+    // breaks the table's rule across its fields, naming the row and the field.
+    void checkRow(const std::vector<QVariant> &values) const;
+    // The refusal of a row whose `field` holds a value outside its range (`why`, as the
+    // field's own refusals end); `valueOf` gives the row's values by data field.
+    [[noreturn]] void refuseRow(int field, const QString &why,
+                                const std::function<QVariant(int)> &valueOf) const;
     void forgetFieldLayout(); // another table: read the fields again when next needed
     bool hasFieldLayout() const { return !fields_.empty(); }
 
@@ -428,6 +448,7 @@ private:
     mutable QHash<const char *, LiteralName> byLiteral_;
     std::vector<std::pair<const void *, std::shared_ptr<const void>>> held_; // HeldFields
     int dataFieldCount_ = 0;
+    RowRule rowRule_;
     std::vector<QVariant> buf_; // the current record, one value per field
     // While browsing, the data values of the current record as the cursor holds its rows
     // (buf_ then holds the calculated values only); null when buf_ holds them all.

@@ -72,11 +72,15 @@ bool parseFixed(QStringView text, qint64 &out)
         frac *= 10;
         ++fracDigits;
     }
-    qint64 value = whole * 10000 + frac;
+    // Beyond the amounts the program counts (922337203685477.5807): no value.
+    qint64 value = 0;
+    if (__builtin_mul_overflow(whole, qint64(10000), &value)
+        || __builtin_add_overflow(value, frac, &value))
+        return false;
     if (guard > 5 || (guard == 5 && (sticky || (value & 1))))
         roundUp = true;
-    if (roundUp)
-        ++value;
+    if (roundUp && __builtin_add_overflow(value, qint64(1), &value))
+        return false;
     out = negative ? -value : value;
     return true;
 }
@@ -269,25 +273,31 @@ QString Field::MessageLabel() const
     return dbvocab::fieldLabel(owner_->ErrorTableName(), name_);
 }
 
-void Field::refuseDomain(const QString &why) const
+QString Field::domainMessage(const QString &why) const
 {
     // A range is said as the field's own range is (checkRange).
     if (why.startsWith(u'は'))
-        owner_->throwError(MessageSubject() + u' ' + why);
+        return MessageSubject() + u' ' + why;
     const QString label = MessageLabel();
-    owner_->throwError(label.isEmpty() ? why : QStringLiteral("項目 '%1' : ").arg(label) + why);
+    return label.isEmpty() ? why : QStringLiteral("項目 '%1' : ").arg(label) + why;
 }
 
-void Field::setDomain(const FieldDomain *domain)
+void Field::refuseDomain(const QString &why) const
+{
+    owner_->throwError(domainMessage(why));
+}
+
+void Field::setDomain(const FieldDomain *domain, bool rangeByRow)
 {
     domain_ = domain;
     keep_ = Keep::None;
+    rangeByRow_ = domain && rangeByRow;
     if (!domain)
         return;
     const FieldDomain &d = *domain;
     const bool text = isTextType(type_);
     bool values = d.digitsOnly || (d.kind == FieldDomain::Kind::Code && !d.choices.isEmpty());
-    if (d.kind == FieldDomain::Kind::Number && d.hasRange() && !d.totalInPlace) {
+    if (d.kind == FieldDomain::Kind::Number && d.hasRange() && !rangeByRow) {
         // A whole number whose rule is its type's range has it kept by the conversion.
         if (type_ == FieldType::Short)
             values = d.low > -32768 * qint64(10000) || d.high < 32767 * qint64(10000);
@@ -496,7 +506,9 @@ QVariant Field::convert(const QVariant &value, bool write) const
             // key looked for, a field declared to keep what fits (a file's path) and a field of
             // a table the program declares nothing of keep what fits.
             if (write && domain_ && !domain_->keepsWhatFits) {
-                QString why = dbdomain::refusal(*domain_, QVariant(text));
+                // A figure whose range its row keeps (a level row's total) is as wide as the
+                // field, and said so.
+                QString why = rangeByRow_ ? QString() : dbdomain::refusal(*domain_, QVariant(text));
                 refuseDomain(why.isEmpty() ? dbdomain::widthRefusal(size_, text) : why);
             }
             text = cp932::leftBytes(text, size_);

@@ -57,6 +57,9 @@ public:
     // Refuses, as an assignment would, a value outside the field's rule, naming the field:
     // for a command that checks before it writes anything.
     void CheckDomain(const QVariant &value) const;
+    // Whether the field's range is kept by its table's rule across a row (RowDomain) rather
+    // than by every write: on the rows it holds for, once the row is written.
+    bool RangeByRow() const { return rangeByRow_; }
 
     // Presentation (used by the messages of this layer and by the data-aware controls).
     QString DisplayLabel() const { return label_.isEmpty() ? name_ : label_; }
@@ -153,11 +156,13 @@ private:
     // characters of a text, or every value (a code of digits or of a list, a number of a
     // declared range).
     enum class Keep : quint8 { None, Characters, Values };
-    void setDomain(const FieldDomain *domain);
+    void setDomain(const FieldDomain *domain, bool rangeByRow = false);
     // Why the stored form of a value lies outside the field's rule (keep_ not None); empty
     // when it fits.
     QString writeRefusal(const QVariant &stored) const;
     [[noreturn]] void refuseDomain(const QString &why) const;
+    // The message of a refusal by the field's rule: the field named, then why.
+    QString domainMessage(const QString &why) const;
     void checkRange(double value) const;
     [[noreturn]] void conversionError(const QString &text, const char *what) const;
     QString defaultText(bool displayText) const;
@@ -170,6 +175,7 @@ private:
     int index_ = -1;
     const FieldDomain *domain_ = nullptr;
     Keep keep_ = Keep::None;
+    bool rangeByRow_ = false;
     QString label_;
     QString displayFormat_;
     QString editMask_;

@@ -19,10 +19,21 @@ dbdomain::Source &installed()
     return source;
 }
 
+dbdomain::RowSource &installedRows()
+{
+    static dbdomain::RowSource source;
+    return source;
+}
+
 // Plain decimal text ("-12.5") to units of 1/10000; more decimals than four are kept in
 // `rest` as a marker that the text needs rounding (its fifth decimal and beyond are not 0).
-bool parseUnits(QStringView text, qint64 &units, bool &beyond)
+// `tooLarge`, where given, tells a plain decimal text beyond every amount the program counts
+// (922337203685477.5807) from a text that is no number.
+bool parseUnits(QStringView text, qint64 &units, bool &beyond, bool *tooLarge = nullptr)
 {
+    if (tooLarge)
+        *tooLarge = false;
+    bool overflow = false;
     text = text.trimmed();
     bool negative = false;
     if (!text.isEmpty() && (text[0] == u'-' || text[0] == u'+')) {
@@ -46,8 +57,9 @@ bool parseUnits(QStringView text, qint64 &units, bool &beyond)
         const int d = c.unicode() - u'0';
         if (!point) {
             if (whole > (std::numeric_limits<qint64>::max() / 10 - 9) / kScale)
-                return false;
-            whole = whole * 10 + d;
+                overflow = true;
+            else
+                whole = whole * 10 + d;
         } else if (fracDigits < 4) {
             frac = frac * 10 + d;
             ++fracDigits;
@@ -59,7 +71,13 @@ bool parseUnits(QStringView text, qint64 &units, bool &beyond)
         return false;
     while (fracDigits++ < 4)
         frac *= 10;
-    units = whole * kScale + frac;
+    // Beyond the amounts the program counts (922337203685477.5807): no number it holds.
+    if (overflow || __builtin_mul_overflow(whole, kScale, &units)
+        || __builtin_add_overflow(units, frac, &units)) {
+        if (tooLarge)
+            *tooLarge = true;
+        return false;
+    }
     if (negative)
         units = -units;
     return true;
@@ -137,6 +155,36 @@ bool FieldDomain::inPieces(qint64 units) const
     });
 }
 
+bool RowDomain::holdsRange(const QVariant &kind) const
+{
+    qint64 whole = 0;
+    switch (kind.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+        whole = kind.toLongLong();
+        break;
+    case QMetaType::Double: {
+        const double real = kind.toDouble();
+        if (!(real == std::trunc(real) && std::fabs(real) < 1e15))
+            return true;
+        whole = qint64(real);
+        break;
+    }
+    case QMetaType::QString: {
+        bool ok = false;
+        whole = QStringView(*static_cast<const QString *>(kind.constData()))
+                    .trimmed()
+                    .toLongLong(&ok);
+        if (!ok)
+            return true;
+        break;
+    }
+    default:
+        return true;
+    }
+    return holdsRange(whole);
+}
+
 QStringList FieldDomain::entries() const
 {
     QStringList out;
@@ -156,6 +204,17 @@ const FieldDomain *find(const QString &table, const QString &field)
 {
     const Source &source = installed();
     return source && !table.isEmpty() ? source(table, field) : nullptr;
+}
+
+void installRows(RowSource source)
+{
+    installedRows() = std::move(source);
+}
+
+const RowDomain *findRow(const QString &table)
+{
+    const RowSource &source = installedRows();
+    return source && !table.isEmpty() ? source(table) : nullptr;
 }
 
 QString widthRefusal(int width, const QString &text)
@@ -254,9 +313,14 @@ QString refusal(const FieldDomain &d, const QVariant &value, QVariant *rounded)
     qint64 units = 0;
     bool beyond = false;
     if (text) {
-        if (!parseUnits(*text, units, beyond)) {
+        bool tooLarge = false;
+        if (!parseUnits(*text, units, beyond, &tooLarge)) {
             if (tooWide(d, *text))
                 return widthText(d, *text);
+            // Digits beyond every amount the program counts.
+            if (tooLarge)
+                return d.hasRange() ? rangeText(d)
+                                    : quoted(*text) + QStringLiteral("は大きすぎます。");
             if (d.textInPlace)
                 return {};
             return quoted(*text) + QStringLiteral("は数値ではありません。");

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
@@ -55,11 +56,6 @@ struct FieldDomain {
     // A number kept as text may hold a text that is no number instead (a price-text line's
     // price); such a text keeps only the text rules.
     bool textInPlace = false;
-    // A row of another kind holds a total in the field's place (a level row's price holds its
-    // level's total, as wide as the field): every write keeps the field's width, and the range,
-    // an item line's, is kept by the roads that write item lines (typing, the readers, the
-    // commands' checks).
-    bool totalInPlace = false;
     // Codes: the values of the list. A code kept as text of digits only (提出先No.) has
     // `digitsOnly` and no list.
     QList<FieldChoice> choices;
@@ -89,12 +85,41 @@ struct FieldDomain {
     QStringList entries() const;
 };
 
+// A rule across a row's fields, kept once per row write (a post, a row appended), after all
+// its fields are set, as a CHECK constraint is. The kind the program declares: some fields
+// hold their declared range (their FieldDomain's low … high, with its decimals) only on the
+// rows of one kind, told by another field of the row; a row of the other kind holds something
+// else in their place (a level row's prices hold its level's totals), as wide as the field,
+// which every write of the field keeps.
+struct RowDomain {
+    // A row is of the other kind when `kindField` holds a whole number from `otherLow` to
+    // `otherHigh` (as a number, or as the decimal text of one).
+    QString kindField;
+    qint64 otherLow = 1, otherHigh = 0;
+    // The fields whose range holds on every other row.
+    QStringList fields;
+    // How a refusal names the row: `place` with %1, %2 … the values of `placeFields`
+    // ("工事項目 %1, 行 %2").
+    QString place;
+    QStringList placeFields;
+
+    // Whether the fields hold their range on a row whose kind field holds `kind`.
+    bool holdsRange(qint64 kind) const { return kind < otherLow || kind > otherHigh; }
+    bool holdsRange(const QVariant &kind) const;
+    bool governs(const QString &field) const { return fields.contains(field, Qt::CaseInsensitive); }
+};
+
 namespace dbdomain {
 
 using Source = std::function<const FieldDomain *(const QString &table, const QString &field)>;
 void install(Source source);
 // The rule of a field of a table, nullptr when none is declared.
 const FieldDomain *find(const QString &table, const QString &field);
+
+using RowSource = std::function<const RowDomain *(const QString &table)>;
+void installRows(RowSource source);
+// The rule across the rows of a table, nullptr when none is declared.
+const RowDomain *findRow(const QString &table);
 
 // Why the value (as a field holds it: text, qint64 or double) lies outside the domain, as the
 // end of a message after the field's name ("'AB' は数字ではありません。", for the range "は 0

@@ -102,32 +102,40 @@ bool plainNumberFits(const FieldDomain &d, QByteArrayView bytes)
 {
     if (d.kind != FieldDomain::Kind::Number || !d.hasRange() || bytes.isEmpty())
         return false;
-    qsizetype i = bytes[0] == '-' ? 1 : 0;
-    const bool negative = i == 1;
-    qint64 whole = 0, fraction = 0;
-    int wholeDigits = 0, decimals = 0;
-    bool point = false;
-    for (; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (c == '.' && !point) {
-            point = true;
-        } else if (c < '0' || c > '9') {
+    const char *p = bytes.data();
+    const char *const end = p + bytes.size();
+    const bool negative = *p == '-';
+    p += negative ? 1 : 0;
+    // The whole digits (at most 14), then a point and the decimals the field keeps (one at
+    // least), and nothing else.
+    qint64 whole = 0;
+    const char *const wholeStart = p;
+    for (; p != end && unsigned(*p - '0') < 10; ++p) {
+        if (p - wholeStart == 14)
             return false;
-        } else if (point) {
-            if (++decimals > d.decimals)
-                return false;
-            fraction = fraction * 10 + (c - '0');
-        } else {
-            if (++wholeDigits > 14)
-                return false;
-            whole = whole * 10 + (c - '0');
-        }
+        whole = whole * 10 + (*p - '0');
     }
-    if (wholeDigits == 0 || (point && decimals == 0))
+    if (p == wholeStart)
         return false;
-    for (int k = decimals; k < 4; ++k)
-        fraction *= 10;
-    const qint64 units = (whole * 10000 + fraction) * (negative ? -1 : 1);
+    qint64 fraction = 0;
+    int decimals = 0;
+    if (p != end) {
+        if (*p != '.')
+            return false;
+        const char *const fractionStart = ++p;
+        const int kept = std::clamp(d.decimals, 0, 4);
+        for (; p != end && unsigned(*p - '0') < 10; ++p) {
+            if (p - fractionStart == kept)
+                return false;
+            fraction = fraction * 10 + (*p - '0');
+        }
+        decimals = int(p - fractionStart);
+        if (p != end || decimals == 0)
+            return false;
+    }
+    static constexpr qint64 scale[] = {10000, 1000, 100, 10, 1};
+    const qint64 magnitude = whole * 10000 + fraction * scale[decimals];
+    const qint64 units = negative ? -magnitude : magnitude;
     return d.inRange(units);
 }
 
@@ -1976,12 +1984,74 @@ void Table::Appender::setValue(int field, const QVariant &value)
     stored_.push_back(std::move(stored));
 }
 
+QVariant Table::Appender::valueAt(size_t field) const
+{
+    const Value &v = values_[field];
+    switch (v.kind) {
+    case Value::Null:
+        return {};
+    case Value::Integer:
+        return QVariant(v.integer);
+    case Value::Float:
+        return QVariant(v.real);
+    case Value::Text:
+        return QString::fromUtf8(texts_.data() + v.text, v.bytes);
+    case Value::Stored:
+        return stored_[v.stored];
+    }
+    return {};
+}
+
+void Table::Appender::keepRow() const
+{
+    const DataSet::RowRule &row = table_.rowRule();
+    if (!row.rule)
+        return;
+    // The kind of row: a whole number, mostly a short text of digits, read where it stands.
+    const Value &kind = values_[size_t(row.kind)];
+    bool holds = true;
+    if (kind.kind == Value::Integer) {
+        holds = row.rule->holdsRange(kind.integer);
+    } else if (kind.kind == Value::Text && kind.bytes > 0 && kind.bytes <= 18) {
+        const char *digit = texts_.data() + kind.text;
+        qint64 whole = 0;
+        qsizetype i = 0;
+        for (; i < kind.bytes && digit[i] >= '0' && digit[i] <= '9'; ++i)
+            whole = whole * 10 + (digit[i] - '0');
+        holds = i == kind.bytes ? row.rule->holdsRange(whole)
+                                : row.rule->holdsRange(valueAt(size_t(row.kind)));
+    } else if (kind.kind != Value::Null) {
+        holds = row.rule->holdsRange(valueAt(size_t(row.kind)));
+    }
+    if (!holds)
+        return;
+    for (const int i : row.fields) {
+        const Value &v = values_[size_t(i)];
+        const FieldDomain &domain = *fields_[size_t(i)]->domain_;
+        // A figure well within the range and decimals, as most are, is kept on the spot.
+        if (v.kind == Value::Null
+            || (v.kind == Value::Text
+                && plainNumberFits(domain, QByteArrayView(texts_.data() + v.text, v.bytes)))
+            || (v.kind == Value::Float && plainRealFits(domain, v.real))
+            || (v.kind == Value::Integer && plainIntegerFits(domain, v.integer)))
+            continue;
+        const QVariant value = valueAt(size_t(i));
+        QVariant rounded;
+        QString why = dbdomain::refusal(domain, value, &rounded);
+        if (why.isEmpty() && rounded.isValid())
+            why = dbdomain::decimalsRefusal(domain, value.toString());
+        if (!why.isEmpty())
+            table_.refuseRow(i, why, [this](int field) { return valueAt(size_t(field)); });
+    }
+}
+
 qint64 Table::Appender::append()
 {
     for (size_t i : required_) {
         if (values_[i].kind == Value::Null)
             table_.throwError(fields_[i]->MessageSubject() + QStringLiteral(" には値が必要です。"));
     }
+    keepRow();
     std::vector<size_t> filled; // auto-increment values taken now, given back when refused
     AutoIncDraw draw(*conn_);
     try {

@@ -318,7 +318,8 @@ public:
     void setValue(int field, const QVariant &value);
 
     // Writes the row, filling in auto-increment values, and starts the next; returns its
-    // key. A row refused (a required field empty, a key the table holds) keeps its values.
+    // key. A row refused (a required field empty, a key the table holds, a row outside the
+    // table's rule across its fields, as a post refuses it) keeps its values.
     qint64 append();
 
 private:
@@ -337,6 +338,10 @@ private:
     // Refuses a value outside the field's rule, as an assignment does; `stored` as the field
     // stores it.
     void keep(const Field &field, const QVariant &stored) const;
+    // Refuses a row that breaks the table's rule across its fields, as a post does.
+    void keepRow() const;
+    // The value of the row being built for a data field, as the field stores it.
+    QVariant valueAt(size_t field) const;
 
     // What a column's rule asks of its values, resolved once: nothing, the characters of a
     // text, or every value.

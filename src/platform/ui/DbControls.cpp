@@ -5,6 +5,7 @@
 #include "platform/sys/Images.h"
 #include "platform/ui/DbUiSupport.h"
 #include "platform/ui/KeyFilter.h"
+#include "platform/ui/PasteCheck.h"
 
 #include <QButtonGroup>
 #include <QFocusEvent>
@@ -162,6 +163,15 @@ DBEdit::DBEdit(QWidget *parent) : QLineEdit(parent), DataLinkedControl(this)
     link_.onDataChange = [this] { showField(); };
     link_.onUpdateData = [this] { link_.field()->SetText(text()); };
     connect(this, &QLineEdit::textEdited, this, &DBEdit::userEdited);
+    // A paste longer than the box's room or wider than the field is refused whole, naming
+    // the field.
+    ui::PasteCheck::install(this, [this](const QString &text) {
+        const Field *f = link_.field();
+        if (!f)
+            return QString();
+        const QString wide = dbui::widthRefusal(*f, text);
+        return wide.isEmpty() ? ui::boxRefusal(*this, f->MessageLabel(), text) : wide;
+    });
 }
 
 void DBEdit::showField()

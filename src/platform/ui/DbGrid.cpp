@@ -3,7 +3,9 @@
 #include "platform/db/DataSource.h"
 #include "platform/text/SystemText.h"
 #include "platform/ui/DbUiSupport.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/KeyFilter.h"
+#include "platform/ui/PasteCheck.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -107,9 +109,29 @@ public:
                 connect(button, &QAction::triggered, grid_, &DBGrid::editButtonClick);
             }
         }
+        // A pick list's entries ("1 ｾｯﾄ") may be wider than the code they stand for: its cell
+        // takes any text, which the list's rule reads (dbui::listEntry).
         if (const Field *f = column.field();
-            f && f->DataType() == FieldType::String && f->Size() > 0)
+            f && f->DataType() == FieldType::String && f->Size() > 0 && column.PickList().isEmpty())
             line->setValidator(new dbui::ByteLengthValidator(f->Size(), line));
+        // A paste the field's width does not hold is refused whole, naming the column's field;
+        // only what is typed stops at the width.
+        if (column.PickList().isEmpty()) {
+            const QPointer<DBGrid> grid(grid_);
+            const int at = index.column();
+            ui::PasteCheck::install(
+                line,
+                [grid, at](const QString &text) {
+                    const Field *field = grid && at < grid->Columns().Count()
+                        ? grid->Columns()[at].field()
+                        : nullptr;
+                    return field ? dbui::widthRefusal(*field, text) : QString();
+                },
+                [grid](const QString &message) {
+                    if (grid)
+                        grid->refusePaste(message);
+                });
+        }
         if (const Field *f = column.field(); f && dbui::filtersNumberKeys(*f)) {
             // A number cell takes the characters of a number, as a number box does.
             const QPointer<const DBGrid> grid(grid_);
@@ -708,6 +730,18 @@ bool DBGrid::writeEditor()
     }
     editorModified_ = false;
     return true;
+}
+
+// A paste refused in the cell editor: the editor keeps what it held, its record untouched, and
+// the box taking the focus for a moment neither writes nor closes it.
+void DBGrid::refusePaste(const QString &message)
+{
+    const QPointer<QWidget> editor = editor_;
+    editor_ = nullptr;
+    ui::alert(ui::Beep::Information, QStringLiteral("\r\n") + message, ui::BoxKind::Error);
+    editor_ = editor;
+    if (editor_)
+        editor_->setFocus();
 }
 
 void DBGrid::editorCreated(QWidget *editor, QLineEdit *line)

@@ -162,6 +162,7 @@ private:
     void dropEditor(QAbstractItemDelegate::EndEditHint hint);
     void forgetReportedKey();
     bool writeEditor();
+    void refusePaste(const QString &message);
     void editorCreated(QWidget *editor, QLineEdit *line);
     void editorEdited();
     bool keyDownHook(QKeyEvent *event);

@@ -1,6 +1,7 @@
 #include "platform/ui/DbUiSupport.h"
 
 #include "platform/db/Field.h"
+#include "platform/db/FieldDomain.h"
 #include "platform/text/Cp932.h"
 #include "platform/text/SystemText.h"
 #include "platform/ui/Dialogs.h"
@@ -97,8 +98,18 @@ int wheelNotches(int &remainder, const QWheelEvent *event)
     return notches;
 }
 
-// What was just typed, pasted or committed by the input method ends at the caret: of it, the
-// whole characters that fit are kept, and the cut is heard.
+QString widthRefusal(const Field &field, const QString &text)
+{
+    if (field.DataType() != FieldType::String || field.Size() <= 0
+        || cp932::byteLength(text) <= field.Size())
+        return {};
+    const QString label = field.MessageLabel();
+    const QString why = dbdomain::widthRefusal(field.Size(), text);
+    return label.isEmpty() ? why : QStringLiteral("項目 '%1' : ").arg(label) + why;
+}
+
+// What was just typed or committed by the input method ends at the caret: of it, the whole
+// characters that fit are kept, and the cut is heard.
 QValidator::State ByteLengthValidator::validate(QString &input, int &pos) const
 {
     qsizetype over = cp932::byteLength(input) - max_;

@@ -49,7 +49,14 @@ int wheelNotches(int &remainder, const QWheelEvent *event);
 // cut (only what the user adds is).
 void showText(QLineEdit &box, const QString &text);
 
-// Limits a text to the field's width in CP932 bytes.
+// The refusal of a text wider than the field holds (its width in CP932 bytes), naming the
+// field as the table layer does: "項目 '名称' : '…' は 80 バイトを超えます（全角 40 文字まで）。";
+// empty when it fits. What a paste into the field's box or cell is judged by (ui::PasteCheck).
+QString widthRefusal(const Field &field, const QString &text);
+
+// Limits a text to the field's width in CP932 bytes as it is typed: what the input method
+// commits past the width keeps its whole characters that fit, and the cut is heard. A paste
+// is judged whole before it reaches the box (ui::PasteCheck).
 class ByteLengthValidator : public QValidator {
 public:
     ByteLengthValidator(int maxBytes, QObject *parent) : QValidator(parent), max_(maxBytes) { }

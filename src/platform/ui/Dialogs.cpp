@@ -2,6 +2,7 @@
 
 #include "platform/text/Cp932.h"
 #include "platform/ui/DbUiSupport.h"
+#include "platform/ui/PasteCheck.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -215,8 +216,10 @@ std::optional<QString> inputQuery(const QString &caption, const QString &prompt,
     dialog.setLabelText(prompt);
     dialog.setTextValue(defaultText);
     if (auto *edit = dialog.findChild<QLineEdit *>()) {
-        if (maxBytes >= 0)
+        if (maxBytes >= 0) {
             edit->setValidator(new dbui::ByteLengthValidator(maxBytes, edit));
+            PasteCheck::install(edit, caption);
+        }
         // The box shows the whole text it offers (a folder's path), within the screen.
         const QScreen *screen = dialog.screen();
         const int most = screen ? screen->availableGeometry().width() * 2 / 3 : 800;

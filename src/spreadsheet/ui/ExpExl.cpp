@@ -6,6 +6,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/FormRelease.h"
+#include "platform/ui/PasteCheck.h"
 #include "spreadsheet/SheetWriter.h"
 #include "ui_ExpExl.h"
 
@@ -13,6 +14,15 @@ TFrExpExl::TFrExpExl(const SheetOutputTarget &target, ui::FileDialog &saveDialog
     : QDialog(parent), ui(new Ui::TFrExpExl), target_(target), saveDialog_(saveDialog)
 {
     ui->setupUi(this);
+    // A paste longer than a box is refused whole, naming the box.
+    ui::checkPastes(this,
+                    {{"EdHyodai", "表題文字"},
+                     {"EdMMoji1", "見積文字設定 1."},
+                     {"EdMMoji2", "見積文字設定 2."},
+                     {"EdMMoji3", "見積文字設定 3."},
+                     {"EdJiyo", "次葉文字"},
+                     {"EdKei", "合計文字"},
+                     {"EdZenyo", "前葉文字"}});
     setFixedSize(size());
     connect(ui->BtOk, &QPushButton::clicked, this,
             [this] { ui::guarded([this] { BtOkClick(); }); });

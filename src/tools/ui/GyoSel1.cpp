@@ -7,6 +7,7 @@
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/FormRelease.h"
 #include "platform/ui/KeyFilter.h"
+#include "platform/ui/PasteCheck.h"
 #include "platform/ui/RangeBoxes.h"
 #include "tools/ItemRegistration.h"
 
@@ -31,6 +32,9 @@ TFrmHen1::TFrmHen1(const Window &window, QWidget *parent)
     : QDialog(parent), ui(new Ui::TFrmHen1), window_(window)
 {
     ui->setupUi(this);
+    // A paste longer than a box is refused whole, naming the box.
+    ui::checkPastes(
+        this, {{"eGyoNo", "品名ﾏｽﾀに登録する明細の行No."}, {"eHinCD", "登録先の品名ﾏｽﾀのｺｰﾄﾞ"}});
     setObjectName(QStringLiteral("FrmHen1"));
     setFixedSize(size());
     for (QLineEdit *box : {ui->eGyoNo, ui->eHinCD}) {

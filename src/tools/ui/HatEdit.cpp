@@ -7,6 +7,7 @@
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/FormRelease.h"
 #include "platform/ui/KeyFilter.h"
+#include "platform/ui/PasteCheck.h"
 #include "platform/ui/RangeBoxes.h"
 
 #include "ui_HatEdit.h"
@@ -15,6 +16,9 @@ TFrEdHat::TFrEdHat(int lineCount, QWidget *parent)
     : QDialog(parent), ui(new Ui::TFrEdHat), lineCount_(lineCount)
 {
     ui->setupUi(this);
+    // A paste longer than a box is refused whole, naming the box.
+    ui::checkPastes(
+        this, {{"Edit1", "入力範囲 開始行"}, {"Edit2", "入力範囲 終了行"}, {"EdHatCD", "発注先"}});
     setFixedSize(344, 136);
     Table suppliers(ZMROTBL7.toString(), QStringLiteral("Z6HAT.db"));
     suppliers.SetSessionName(QStringLiteral("Session1"));

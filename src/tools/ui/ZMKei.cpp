@@ -7,6 +7,7 @@
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/FormRelease.h"
 #include "platform/ui/KeyFilter.h"
+#include "platform/ui/PasteCheck.h"
 #include "platform/ui/RangeBoxes.h"
 #include "tools/ui/ZMHani1.h"
 
@@ -72,6 +73,8 @@ TFrmKei1::TFrmKei1(const CalcTarget &target, QWidget *parent)
     : TFrmCalc(parent), ui(new Ui::TFrmKei1), target_(target)
 {
     ui->setupUi(this);
+    // A paste longer than a box is refused whole, naming the box.
+    ui::checkPastes(this, {{"Edit3", "率"}});
     setFixedSize(328, 96);
     FilterNumberKeys(ui->Edit3, false);
     connect(ui->Combo1, &QComboBox::currentIndexChanged, this,
@@ -147,6 +150,8 @@ TFrmKei2::TFrmKei2(const CalcTarget &target, const std::array<QString, 4> &other
     : TFrmCalc(parent), ui(new Ui::TFrmKei2), target_(target)
 {
     ui->setupUi(this);
+    // A paste longer than a box is refused whole, naming the box.
+    ui::checkPastes(this, {{"Edit3", "率"}});
     setFixedSize(379, 68);
     for (int i = 0; i < 4; ++i)
         ui->Combo1->insertItem(4 + i, otherNames[i] + QStringLiteral("（見積）"));
@@ -280,6 +285,8 @@ TFrmKei3::TFrmKei3(int rounding, const LineValues &line, QWidget *parent)
     : TFrmCalc(parent), ui(new Ui::TFrmKei3), rounding_(rounding), line_(line)
 {
     ui->setupUi(this);
+    // A paste longer than a box is refused whole, naming the box.
+    ui::checkPastes(this, {{"Edit1", "基準値"}, {"Edit2", "率"}});
     setFixedSize(344, 64);
     FilterNumberKeys(ui->Edit1, true);
     FilterNumberKeys(ui->Edit2, true);

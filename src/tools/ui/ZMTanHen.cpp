@@ -6,6 +6,7 @@
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/FormRelease.h"
 #include "platform/ui/KeyFilter.h"
+#include "platform/ui/PasteCheck.h"
 #include "platform/ui/RangeBoxes.h"
 
 #include "ui_ZMTanHen.h"
@@ -43,6 +44,12 @@ int wholeNumber(const QString &text)
 TFrmTan::TFrmTan(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmTan)
 {
     ui->setupUi(this);
+    // A paste longer than a box is refused whole, naming the box.
+    ui::checkPastes(this,
+                    {{"Edit1", "計算範囲 開始行"},
+                     {"Edit2", "計算範囲 終了行"},
+                     {"Edit3", "率"},
+                     {"Edit4", "端数処理桁"}});
     setFixedSize(304, 96);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     ui->Combo1->setCurrentIndex(0);
@@ -227,6 +234,7 @@ TFrmTan2::TFrmTan2(QWidget *parent) : TFrmTan(parent)
 {
     setWindowTitle(QStringLiteral("数量一括変換"));
     ui->Label6->setText(QStringLiteral("小数点以下桁"));
+    ui::PasteCheck::install(ui->Edit4, QStringLiteral("小数点以下桁"));
     ui->Combo1->addItem(QStringLiteral("数量"));
     ui->Combo1->setCurrentIndex(0);
     ui->Combo1->setFocusPolicy(Qt::ClickFocus);

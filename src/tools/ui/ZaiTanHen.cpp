@@ -3,6 +3,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/FormRelease.h"
+#include "platform/ui/PasteCheck.h"
 #include "tools/MaterialSummary.h"
 
 #include "ui_ZaiTanHen.h"
@@ -23,6 +24,8 @@ TFrZaiTan1::TFrZaiTan1(std::function<void(const summary::ItemChange &)> apply, Q
     : QDialog(parent), ui(new Ui::TFrZaiTan1), apply_(std::move(apply))
 {
     ui->setupUi(this);
+    // A paste longer than a box is refused whole, naming the box.
+    ui::checkPastes(this, {{"EdName2", "品名"}});
     setFixedSize(size());
     const QColor moneyGreen(192, 220, 192);
     for (TSaNumEdit *box : {ui->EdCD1, ui->EdOldTan, ui->EdOldGen}) {

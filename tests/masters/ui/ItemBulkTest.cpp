@@ -101,6 +101,30 @@ TEST_F(ItemBulkTest, CostChangeEmptyAndWrongPercentages)
     EXPECT_EQ(itemField(1001, "fTanka").toDouble(), 1234);
 }
 
+// A price the item's field does not hold (999 % of 9,999,999,999) refuses the whole change
+// naming the field and the item; no item is changed and the undo log stays as it was.
+TEST_F(ItemBulkTest, APriceBeyondTheItemsFieldRefusesTheChangeNamingTheItem)
+{
+    addItem(1001, {{"fTanka", 1000}});
+    addItem(1002, {{"fTanka", 9999999999.0}});
+    auto w = openWithAllSelected();
+    testsupport::whenShown<TFrmTan5>([&](TFrmTan5 *d) {
+        QTest::keyClicks(d->ui->Edit1, QStringLiteral("999"));
+        d->ui->cKeta->setCurrentIndex(hin::Whole);
+        click(d, "Button1");
+        if (d->isVisible())
+            d->reject();
+    });
+    click(w.get(), "SpTan1");
+    ASSERT_EQ(dialogs.boxes.size(), 1) << dialogs.boxTexts().join(u'|').toStdString();
+    EXPECT_EQ(dialogs.boxes[0].text,
+              QStringLiteral("\r\n品ｺｰﾄﾞ 1002 : 項目 '単価' は -9999999999.9 から 9999999999.9 "
+                             "の範囲が許されます"));
+    EXPECT_EQ(itemField(1001, "fTanka").toDouble(), 1000);
+    EXPECT_EQ(itemField(1002, "fTanka").toDouble(), 9999999999.0);
+    EXPECT_TRUE(itemLog().isEmpty());
+}
+
 TEST_F(ItemBulkTest, FactorChangeFromItsButton)
 {
     addItem(1001, {{"fKake1", 5}, {"fKake2", 0.333}});

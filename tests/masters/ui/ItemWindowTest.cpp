@@ -456,7 +456,7 @@ TEST_F(ItemWindowTest, APasteIntoTheSetColumnOfASavedLayoutKeepsTheSet)
         dialogs.boxes.clear();
         testsupport::pasteIntoCell(grid, "fSetFlg", QString::fromUtf8(pasted));
         ASSERT_EQ(dialogs.boxes.size(), 1) << pasted;
-        // The cell holds one byte: what is refused is what the cell took of the paste.
+        // The whole paste is refused by the list, which holds no such entry.
         EXPECT_TRUE(dialogs.boxes[0].text.contains(QStringLiteral("項目 'ｾｯﾄ' : '")))
             << dialogs.boxes[0].text.toStdString();
         EXPECT_TRUE(dialogs.boxes[0].text.contains(QStringLiteral("' は一覧の値ではありません。")))

@@ -1,12 +1,18 @@
 #include "platform/ui/KeyFilter.h"
+#include "platform/ui/DbUiSupport.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/PasteCheck.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -122,6 +128,109 @@ TEST(GridEnterTest, EnterAloneOpensTheCellAndLeavesTheDefaultButton)
     EXPECT_TRUE(editing());
     EXPECT_EQ(pressed, 0);
     EXPECT_TRUE(dialog.isVisible());
+}
+
+} // namespace
+
+namespace {
+
+// A box of three characters and one of 4 bytes, each judging its pastes.
+class PasteCheckTest : public KeyFilterTest {
+protected:
+    void SetUp() override
+    {
+        KeyFilterTest::SetUp();
+        first->setMaxLength(3);
+        ui::PasteCheck::install(first, QStringLiteral("開始行"));
+        second->setValidator(new dbui::ByteLengthValidator(4, second));
+        ui::PasteCheck::install(second, QStringLiteral("単位"));
+    }
+
+    // 貼り付け of the box's own context menu, as a right click opens it.
+    static void pasteFromMenu(QLineEdit *box)
+    {
+        bool found = false;
+        QTimer::singleShot(0, [&found] {
+            QWidget *popup = QApplication::activePopupWidget();
+            for (QAction *action : popup ? popup->actions() : QList<QAction *> {}) {
+                if (action->objectName() == u"edit-paste") {
+                    found = true;
+                    action->trigger();
+                }
+            }
+            if (popup)
+                popup->close();
+        });
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(2, 2),
+                               box->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(box, &menu);
+        EXPECT_TRUE(found);
+    }
+};
+
+// Every road of a paste is judged whole before it is made (a drop and the middle button's
+// selection too, which the offscreen platform does not give): one the box would cut (longer than
+// its three characters, wider than its 4 bytes) leaves the box as it was and is said in one box
+// naming it; one that fits goes in. Typing the same still stops at the box's room.
+TEST_F(PasteCheckTest, APasteTheBoxWouldCutIsRefusedWholeByEveryRoad)
+{
+    // The paste key, its other key, the box's context menu, a window's 貼り付け command.
+    enum class Road { Keys, ShiftInsert, Menu, Command };
+    const struct {
+        Road road;
+        bool second;
+        const char *held, *pasted, *kept;
+        const char *said; // "" when it goes in
+    } cases[] = {
+        {Road::Keys, false, "", "1234", "", "\r\n項目 '開始行' : '1234' は 3 文字を超えます。"},
+        {Road::Keys, false, "12", "34", "12", "\r\n項目 '開始行' : '1234' は 3 文字を超えます。"},
+        {Road::Keys, false, "1", "23", "123", ""},
+        {Road::ShiftInsert, false, "", "1234", "",
+         "\r\n項目 '開始行' : '1234' は 3 文字を超えます。"},
+        {Road::Menu, false, "", "1234", "", "\r\n項目 '開始行' : '1234' は 3 文字を超えます。"},
+        {Road::Menu, false, "", "123", "123", ""},
+        {Road::Command, false, "12", "34", "12",
+         "\r\n項目 '開始行' : '1234' は 3 文字を超えます。"},
+        {Road::Command, false, "12", "3", "123", ""},
+        {Road::Keys, true, "", "平方米", "",
+         "\r\n項目 '単位' : '平方米' は 4 バイトを超えます（全角 2 文字まで）。"},
+        {Road::Menu, true, "m", "平方", "m",
+         "\r\n項目 '単位' : 'm平方' は 4 バイトを超えます（全角 2 文字まで）。"},
+        {Road::Keys, true, "", "平方", "平方", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.held) + " + " + c.pasted + " by " + std::to_string(int(c.road)));
+        QLineEdit *box = c.second ? second : first;
+        box->setText(QString::fromUtf8(c.held));
+        box->setFocus();
+        box->end(false);
+        QApplication::clipboard()->setText(QString::fromUtf8(c.pasted));
+        dialogs.boxes.clear();
+        switch (c.road) {
+        case Road::Keys:
+            QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+            break;
+        case Road::ShiftInsert:
+            QTest::keyClick(box, Qt::Key_Insert, Qt::ShiftModifier);
+            break;
+        case Road::Menu:
+            pasteFromMenu(box);
+            break;
+        case Road::Command:
+            EXPECT_EQ(ui::PasteCheck::paste(box), !*c.said);
+            break;
+        }
+        EXPECT_EQ(box->text(), QString::fromUtf8(c.kept));
+        if (*c.said)
+            EXPECT_EQ(dialogs.boxTexts(), QStringList {QString::fromUtf8(c.said)});
+        else
+            EXPECT_TRUE(dialogs.boxTexts().isEmpty());
+    }
+    // Typed, the box stops at its room.
+    first->clear();
+    QTest::keyClicks(first, QStringLiteral("1234"));
+    EXPECT_EQ(first->text(), QStringLiteral("123"));
+    EXPECT_TRUE(dialogs.boxTexts().isEmpty());
 }
 
 } // namespace
