@@ -105,7 +105,7 @@ EstimateData richEstimate()
         const double cost = price * 0.7;
         l.setValue(u"fHinCD", QString::number(1001 + i % 8000));
         l.setValue(u"fGyoKu", 0);
-        l.setValue(u"fHinsyu", 10);
+        l.setValue(u"fHinsyu", 100);
         l.setValue(u"fMei", QString::fromUtf8(items[i % 8]));
         l.setValue(u"fKikaku", QStringLiteral("JIS規格品"));
         l.setValue(u"fMSu", QString::number(quantity));

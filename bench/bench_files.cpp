@@ -63,7 +63,7 @@ EstimateData largeEstimate()
         l.setValue(u"fHinCD", QString::number(1001 + i % 8000));
         l.setValue(u"fSHin", 1001 + i % 8000);
         l.setValue(u"fGyoKu", 0);
-        l.setValue(u"fHinsyu", 10);
+        l.setValue(u"fHinsyu", 100);
         l.setValue(u"fHinban", QStringLiteral("VP-%1A").arg(i));
         l.setValue(u"fMei", QStringLiteral("硬質塩化ビニル管　ＶＰ%1ｍｍ").arg(i % 200));
         l.setValue(u"fMSu", QStringLiteral("12.5"));

@@ -78,7 +78,7 @@ EstimateData estimate(int lines)
         const int price = 800 + (i % 17) * 150;
         l.setValue(u"fHinCD", QString::number(1001 + i % 8000));
         l.setValue(u"fGyoKu", 0);
-        l.setValue(u"fHinsyu", 10);
+        l.setValue(u"fHinsyu", 100);
         l.setValue(u"fMei", QStringLiteral("石膏ボード　ｔ１２．５"));
         l.setValue(u"fMSu", QString::number(quantity));
         l.setValue(u"fGSu", QString::number(quantity));

@@ -128,7 +128,31 @@ struct Declare {
     {
         (*this)[field].caption = QString::fromUtf8(text);
     }
+    // Captions of numbered fields: prefix + n is captioned format with n ("fJyo1" … "fJyo6").
+    void captions(const char *prefix, int first, int last, const char *format)
+    {
+        for (int n = first; n <= last; ++n)
+            (*this)[(QByteArray(prefix) + QByteArray::number(n)).constData()].caption
+                = QString::fromUtf8(format).arg(n);
+    }
+    // A whole number in one of the pieces (each low … high), the first of them its default.
+    void pieces(const char *field, std::initializer_list<std::pair<int, int>> pieces)
+    {
+        FieldDomain &d = (*this)[field];
+        number(field, pieces.begin()->first, (pieces.end() - 1)->second, 0);
+        for (const auto &[from, to] : pieces)
+            d.pieces.append({qint64(from) * U, qint64(to) * U});
+    }
 };
+
+// The entries of a list: its codes with their names, in the order given.
+QList<FieldChoice> choices(std::initializer_list<std::pair<const char *, const char *>> entries)
+{
+    QList<FieldChoice> out;
+    for (const auto &[code, name] : entries)
+        out << FieldChoice {QString::fromLatin1(code), QString::fromUtf8(name)};
+    return out;
+}
 
 const QList<FieldChoice> kRounding {{QStringLiteral("1"), QStringLiteral("四捨五入")},
                                     {QStringLiteral("2"), QStringLiteral("切り捨て")},
@@ -195,7 +219,6 @@ void declareLine(Declare d)
     d.textNumber("fKin", -99999999999999, 99999999999999, 4, 4, true);
     d.number("fRitsu1", -999, 999);
     d.number("fRitsu2", -999, 999);
-    d.number("fGyoKu", 0, 11);
     d.list("fKake1",
            {{QStringLiteral("1"), QStringLiteral("歩掛１")},
             {QStringLiteral("2"), QStringLiteral("歩掛２")},
@@ -346,9 +369,247 @@ void declareUnits(Declare d)
 
 void declareFormulas(Declare d)
 {
-    // Composite price formulas: rounding digits 0 to 9.
+    // Composite price formulas: their number, name, formulas and rounding digits 0 to 9.
+    const std::pair<const char *, const char *> captions[] = {
+        {"fCD", "ｺｰﾄﾞ"},
+        {"fMei", "名称"},
+        {"fSiki1", "複合単価計算式"},
+        {"fSiki2", "複合原価計算式"},
+        {"fMaru1", "ﾏﾙﾒ桁"},
+        {"fMaru2", "ﾏﾙﾒ桁"},
+    };
+    for (const auto &[field, caption] : captions)
+        d.caption(field, caption);
+    d.number("fCD", 1, 9999);
     d.number("fMaru1", 0, 9);
     d.number("fMaru2", 0, 9);
+}
+
+// The rest of the cover: what its page and dialogs call each field, the codes the file and the
+// dialogs keep, and the file's path, which the program writes and no user types.
+void declareCoverRest(Declare d)
+{
+    const std::pair<const char *, const char *> captions[] = {
+        {"fNengo1", "表紙の日付 年号"},
+        {"fYY1", "表紙の日付 年"},
+        {"fWa1", "表紙の日付 和暦計算値"},
+        {"fMM1", "表紙の日付 月"},
+        {"fDD1", "表紙の日付 日"},
+        {"fNengo2", "年号"},
+        {"fWa2", "提出日 和暦計算値"},
+        {"fKMei", "工事名"},
+        {"fKBasyo", "工事場所"},
+        {"fKigen", "有効期限"},
+        {"fBikou", "備考"},
+        {"fGaiyo", "概要"},
+        {"fHarai", "支払条件"},
+        {"fTMei", "担当者名"},
+        {"fSeiMei", "請求書名"},
+        {"fID", "ID"},
+        {"fPPatNo", "最後に使ったﾚﾎﾟｰﾄ 見積書"},
+        {"fZPatNo", "最後に使ったﾚﾎﾟｰﾄ 材料集計表"},
+        {"fGPatNo", "最後に使ったﾚﾎﾟｰﾄ 原価明細書"},
+        {"fPass", "ﾌｧｲﾙ名"},
+        {"fTAdd1", "住所１"},
+        {"fTAdd2", "住所２"},
+        {"fTTel1", "電話１"},
+        {"fTTel2", "電話２"},
+        {"fTYubin", "郵便番号"},
+        {"fGrpMei", "提出先グループ名"},
+    };
+    for (const auto &[field, caption] : captions)
+        d.caption(field, caption);
+    d.captions("fJyo", 1, 6, "条件名%1");
+    d.captions("fPPat", 1, 10, "ﾚﾎﾟｰﾄ ﾌｧｲﾙ名 %1");
+    d.captions("fPPatS", 1, 10, "ﾚﾎﾟｰﾄ ﾌｧｲﾙ名 %1 を見積ﾌｧｲﾙに保存");
+    // The honorific: 1 御中, 2 様, 3 殿, 4 typed in 敬称's text; a file keeps an empty code as 0.
+    d.list("fKeiCD", choices({{"1", "御中"}, {"2", "様"}, {"3", "殿"}, {"4", "その他"}}), true, "");
+    d["fKeiCD"].fallback = QVariant();
+    // The amount of a line whose unit is "%": quantity × price, or that divided by 100.
+    d.list("fTaniPer", choices({{"0", "数量×単価"}, {"1", "数量×単価÷100"}}), false, "1");
+    // How a bill's payments are entered: as payment lines, or typed in 請求項目.
+    d.list("fNyuKu", choices({{"0", "明細行に入金行を入力する"}, {"1", "当月入金額を入力する"}}),
+           false, "0");
+    // The path of the estimate's file is the program's, as long as the system allows: it holds
+    // any character, and a path longer than the field keeps what fits.
+    d["fPass"].shiftJis = false;
+    d["fPass"].keepsWhatFits = true;
+}
+
+// A line's code, kind and item kind, and the texts printed in place of its price and amount.
+void declareLineCodes(Declare d)
+{
+    // 1 … 999 a level row, 1001 … 90999 an item, 91000 … 91004 the special lines. A code a
+    // file gives outside them makes the line one of the first item code: a line without a code
+    // would not be saved.
+    d.pieces("fHinCD",
+             {{FirstLevelCode, LastLevelCode}, {FirstItemCode, LastItemCode}, {91000, 91004}});
+    d["fHinCD"].fallback = QString::number(FirstItemCode);
+    d.list("fGyoKu",
+           choices({{"0", ""},
+                    {"1", "複合単価"},
+                    {"2", "計算式"},
+                    {"3", "自動計算式"},
+                    {"4", "消費税"},
+                    {"5", "小計"},
+                    {"6", "注釈"},
+                    {"7", "単価文字"},
+                    {"8", "工事項目名"},
+                    {"11", "入金"}}),
+           false, "0");
+    // An item kind; 0 (or empty) none.
+    d.number("fHinsyu", 100, 9999);
+    d["fHinsyu"].zeroIsEmpty = true;
+    d["fHinsyu"].fallback = 0;
+    d.caption("fSHin", "コードの数値");
+    d.caption("fTanStr", "単価欄 文字");
+    d.caption("fKinStr", "金額欄 文字");
+    d.caption("fHikCD", "品名ﾏｽﾀ");
+}
+
+// A level: whether it is in use, its parent, how its breakdown prints.
+void declareLevels(Declare d)
+{
+    const std::pair<const char *, const char *> captions[] = {
+        {"fKouNo", "工事項目No"}, {"fFLG", "使用区分"}, {"fOKouNo", "上位の工事項目No"},
+        {"fPNo", "明細ﾍｯﾀﾞ"},     {"fPrtCD", "印刷順"}, {"fLayout", "明細ﾚｲｱｳﾄ"},
+        {"fPrtFlg", "内訳印刷"},
+    };
+    for (const auto &[field, caption] : captions)
+        d.caption(field, caption);
+    d.list("fFLG", choices({{"0", "使用しない"}, {"1", "使用する"}}), false, "1");
+    // A level of 0 … 999, or 1000 for a level detached from the tree.
+    d.number("fOKouNo", 0, 1000);
+    d["fOKouNo"].fallback = 1000;
+    // 0 自動, 98 項目, 99 明細, or a print header of the master.
+    d.number("fPNo", 0, 99);
+    d.list(
+        "fLayout",
+        choices({{"0", "使用しない"}, {"3", "3"}, {"4", "4"}, {"5", "5"}, {"6", "6"}, {"7", "7"}}),
+        false, "0");
+    d.list("fPrtFlg", choices({{"0", "印刷する"}, {"1", "印刷しない"}}), false, "0");
+}
+
+// The estimate's two memo pages.
+void declareMemoPages(Declare d)
+{
+    d.caption("fPage", "メモ欄No");
+    d.caption("fMemo", "メモ欄");
+}
+
+// The line grid's columns of each layout kind. The kind and the column's number place the row
+// (a file's row of a kind no window shows is kept where nothing shows it).
+void declareGridColumns(Declare d)
+{
+    const std::pair<const char *, const char *> captions[] = {
+        {"fPHyo", "明細ﾊﾟﾀｰﾝ"}, {"fNo", "列の位置"},         {"fFldName", "項目名"},
+        {"fWidth", "項目の幅"}, {"fRead", "読取専用"},       {"fCColor", "列の色"},
+        {"fFColor", "文字色"},  {"fTAlign", "見出しの位置"},
+    };
+    for (const auto &[field, caption] : captions)
+        d.caption(field, caption);
+    d.list("fTAlign", choices({{"0", "左寄せ"}, {"1", "右寄せ"}, {"2", "中央"}}), false, "2");
+}
+
+// The list of item masters: a master's number, name and folder (a path, of any character).
+void declareItemMasterList(Declare d)
+{
+    d.caption("fCD", "コード");
+    d.caption("fMei", "名  称");
+    d.caption("fPath", "パス情報");
+    d.number("fCD", 1, 9999);
+    d["fPath"].shiftJis = false;
+}
+
+// The construction price book's units.
+void declarePriceBookUnits(Declare d)
+{
+    d.caption("fCD", "コード");
+    d.caption("fTan", "単位");
+    d.number("fCD", 1, 99);
+}
+
+// Item kinds: their rates, composite formula and labour factor names.
+void declareKinds(Declare d)
+{
+    const std::pair<const char *, const char *> captions[] = {
+        {"fCD", "コード"}, {"fMei", "名称"},      {"fRi1", "率１"},
+        {"fRi2", "率２"},  {"fFTanCD", "式Ｎｏ"}, {"fHokyu", "補給率"},
+    };
+    for (const auto &[field, caption] : captions)
+        d.caption(field, caption);
+    for (int n = 1; n <= 5; ++n) {
+        static const char16_t *const digits[] = {u"１", u"２", u"３", u"４", u"５"};
+        d[("fKakeMei" + QByteArray::number(n)).constData()].caption
+            = QStringLiteral("歩掛名称") + QString::fromUtf16(digits[n - 1]);
+    }
+    d.number("fCD", 1, 9999);
+    d.number("fRi1", 0, 999);
+    d.number("fRi2", 0, 999);
+    // A composite formula's number; empty (or 0) none.
+    d.number("fFTanCD", 1, 9999);
+    d["fFTanCD"].zeroIsEmpty = true;
+    d["fFTanCD"].fallback = QVariant();
+}
+
+// An item's kind: 0 (or empty) stands for its classification's.
+void declareItemKind(Declare d)
+{
+    d.number("fHinsyu", 0, 9999);
+}
+
+// Automatically calculated items: the item, the lines their formulas sum, the formulas and
+// when a line of the item is recalculated.
+void declareAutoFormulas(Declare d)
+{
+    const std::pair<const char *, const char *> captions[] = {
+        {"fCD1", "品 種"},        {"fCD2", "品 番"},
+        {"fMei", "名  称"},       {"fSyuTai", "範 囲"},
+        {"fHSyuS", "開始品種"},   {"fHSyuE", "終了品種"},
+        {"fHinS1", "開始品番１"}, {"fHinE1", "終了品番１"},
+        {"fHinS2", "開始品番２"}, {"fHinE2", "終了品番２"},
+        {"fSiki1", "単価計算式"}, {"fMaru1", "桁"},
+        {"fSiki2", "原価計算式"}, {"fMaru2", "桁"},
+        {"fKeiKu", "ｵｰﾄ"},        {"fKeiKu2", "工事項目行の内訳"},
+    };
+    for (const auto &[field, caption] : captions)
+        d.caption(field, caption);
+    for (const char *field : {"fCD1", "fHSyuS", "fHSyuE"})
+        d.number(field, 100, 9999);
+    for (const char *field : {"fCD2", "fHinS1", "fHinE1", "fHinS2", "fHinE2"})
+        d.number(field, FirstItemCode, LastItemCode);
+    d.list("fSyuTai", choices({{"1", "ｺｰﾄﾞ"}, {"2", "材料"}, {"3", "経費"}, {"4", "労務費"}}),
+           false);
+    d.number("fMaru1", 0, 9);
+    d.number("fMaru2", 0, 9);
+    d.list("fKeiKu", choices({{"1", "再計算しない"}, {"2", "再計算する"}, {"3", "自動計算"}}),
+           false);
+    d.list("fKeiKu2", choices({{"1", "内訳含まない"}, {"2", "内訳を含む"}}), false);
+}
+
+// The rest of the settings record: the kinds of the settings' item codes, the item master in
+// use and the colours of the line kinds.
+void declareSettingsRest(Declare d)
+{
+    for (const char *field : {"fHaHin", "fAHsyCD"}) {
+        d.number(field, 100, 9999);
+        d[field].zeroIsEmpty = true;
+        d[field].fallback = QVariant();
+    }
+    d.number("fHikCD", 1, 9999);
+    d["fHikCD"].zeroIsEmpty = true;
+    d["fHikCD"].fallback = QVariant();
+    static const std::pair<int, const char *> kinds[] = {
+        {1, "1 複合単価"}, {2, "2 計算式"},   {3, "3 自動計算式"}, {4, "4 消費税"}, {5, "5 小計"},
+        {6, "6 注釈"},     {7, "7 単価文字"}, {8, "8 工事項目名"}, {11, "11 入金"},
+    };
+    for (const auto &[kind, name] : kinds) {
+        const QByteArray n = QByteArray::number(kind);
+        const QString of = QStringLiteral("明細行の色 ") + QString::fromUtf8(name);
+        d[("fMCol" + n).constData()].caption = of + QStringLiteral(" 文字色");
+        d[("fMBCol" + n).constData()].caption = of + QStringLiteral(" 背景色");
+        d[("fMBold" + n).constData()].caption = of + QStringLiteral(" 太文字");
+    }
 }
 
 // The values of the settings file that the settings dialog edits and the program reads as
@@ -394,6 +655,34 @@ Rules declareSettingsFile(QStringList &order)
     choice("KakeKu", "歩掛 初期値", {"常に選択", "歩掛１", "歩掛２", "歩掛３", "歩掛４", "歩掛５"},
            "1");
     choice("TaniPer", "単位「％」の金額計算", {"数量×単価", "数量×単価÷100"}, "1");
+    // The windows' fonts: a face name, and a size of its list (one not in it shows as 9).
+    const auto font = [&add](const char *name, const char *caption) {
+        FieldDomain d;
+        d.caption = QString::fromUtf8(caption);
+        d.kind = FieldDomain::Kind::Text;
+        d.fallback = QString();
+        add(name, d);
+    };
+    const auto size = [&add](const char *name, const char *caption, QList<int> sizes) {
+        FieldDomain d;
+        d.caption = QString::fromUtf8(caption);
+        d.kind = FieldDomain::Kind::Code;
+        for (int n : sizes)
+            d.choices << FieldChoice {QString::number(n), {}};
+        d.fallback = QStringLiteral("9");
+        add(name, d);
+    };
+    QList<int> wide, narrow {7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 18, 20, 22, 24};
+    for (int n = 7; n <= 36; ++n)
+        wide << n;
+    font("HinFont", "品名ﾏｽﾀ ﾌｫﾝﾄ");
+    size("HinFSize", "品名ﾏｽﾀ ｻｲｽﾞ", wide);
+    font("KenFont", "表紙画面のﾌｫﾝﾄ");
+    size("KenFSize", "表紙画面のﾌｫﾝﾄ ｻｲｽﾞ", narrow);
+    font("ZaiFont", "材料ｶﾞｲﾄﾞ ﾌｫﾝﾄ");
+    size("ZaiFSize", "材料ｶﾞｲﾄﾞ ｻｲｽﾞ", narrow);
+    font("CodeFont", "ｺｰﾄﾞｶﾞｲﾄﾞ ﾌｫﾝﾄ");
+    size("CodeFSize", "ｺｰﾄﾞｶﾞｲﾄﾞ ｻｲｽﾞ", narrow);
     return rules;
 }
 
@@ -409,11 +698,31 @@ QHash<QString, Rules> buildRules()
 {
     // The work tables and their clipboard copies follow one declaration.
     const std::pair<const char *, Declaration> declared[] = {
-        {"Z9kenmei.DB", declareCover}, {"Z9WKen.db", declareCover},
-        {"Z9meisai.DB", declareLine},  {"Z9WMei.db", declareLine},
-        {"Z9drv.DB", declareSettings}, {"Z9HINMEI.DB", declareItems},
-        {"Z9HINSET.DB", declareSets},  {"Z8TIS.DB", declareCustomers},
-        {"Z6TANI.DB", declareUnits},   {"Z9FUK.DB", declareFormulas},
+        {"Z9kenmei.DB", declareCover},
+        {"Z9WKen.db", declareCover},
+        {"Z9meisai.DB", declareLine},
+        {"Z9WMei.db", declareLine},
+        {"Z9drv.DB", declareSettings},
+        {"Z9HINMEI.DB", declareItems},
+        {"Z9HINSET.DB", declareSets},
+        {"Z8TIS.DB", declareCustomers},
+        {"Z6TANI.DB", declareUnits},
+        {"Z9FUK.DB", declareFormulas},
+        // The declarations of the remaining tables and fields.
+        {"Z9kenmei.DB", declareCoverRest},
+        {"Z9WKen.db", declareCoverRest},
+        {"Z9meisai.DB", declareLineCodes},
+        {"Z9WMei.db", declareLineCodes},
+        {"Z9kbn.DB", declareLevels},
+        {"Z9WKbn.db", declareLevels},
+        {"Z9memo.db", declareMemoPages},
+        {"Z7Grid.DB", declareGridColumns},
+        {"Z9hink.DB", declareItemMasterList},
+        {"TaniTbl.db", declarePriceBookUnits},
+        {"Z7HINCD.DB", declareKinds},
+        {"Z9HINMEI.DB", declareItemKind},
+        {"Z9KIS.DB", declareAutoFormulas},
+        {"Z9drv.DB", declareSettingsRest},
     };
     QHash<QString, Rules> all;
     for (const CatalogTable &table : tableCatalog()) {

@@ -18,6 +18,7 @@
 #include <limits>
 #include <optional>
 #include <span>
+#include <tuple>
 #include <unordered_map>
 
 namespace zmio {
@@ -85,8 +86,9 @@ struct ColumnRule {
     qint64 low = 0, high = 0; // in units of 1/10000
     qint64 step = 1; // units of the last decimal the field keeps
     DomainRounding rounding = DomainRounding::HalfUp;
+    const FieldDomain *pieces = nullptr; // a range of several pieces: the rule that has them
     bool code = false; // one of `codes`
-    bool zeroIsEmpty = false; // a file keeps an empty code as 0, which stays
+    bool zeroIsEmpty = false; // a file keeps an empty code (or number) as 0, which stays
     QList<qint64> codes;
     QList<QByteArray> textCodes;
     bool digitsOnly = false;
@@ -99,7 +101,7 @@ struct ColumnRule {
     qint64 wholeLow = 0, wholeHigh = -1; // whole numbers between them fit
     qsizetype textFitsUpTo = -1; // texts of no more bytes fit
     const FieldDomain *domain = nullptr; // a number kept as text: what its texts must be
-    bool named = false; // the field has a caption: a text too wide for it is said
+    bool said = false; // a text too wide for the field is said (not a path the program writes)
 };
 
 constexpr quint32 kindBit(FileValue::Kind kind)
@@ -144,7 +146,43 @@ void resolveAtOnce(ColumnRule &rule)
                 = std::min(rule.wholeHigh,
                            rule.high >= 0 ? rule.high / 10000 : -((-rule.high + 9999) / 10000));
         }
+        // Of a range of pieces, the widest is taken at once; the rest is asked of the rule.
+        if (rule.pieces) {
+            qint64 low = 1, high = 0;
+            for (const auto &[from, to] : rule.pieces->pieces)
+                if (to - from > high - low)
+                    std::tie(low, high) = std::pair {from, to};
+            rule.wholeLow
+                = std::max(rule.wholeLow, low >= 0 ? (low + 9999) / 10000 : -(-low / 10000));
+            rule.wholeHigh
+                = std::min(rule.wholeHigh, high >= 0 ? high / 10000 : -((-high + 9999) / 10000));
+        }
+    } else {
+        // Of a list of whole numbers, the longest run of consecutive codes is taken at once.
+        QList<qint64> codes = rule.codes;
+        if (rule.zeroIsEmpty)
+            codes << 0;
+        std::sort(codes.begin(), codes.end());
+        for (qsizetype i = 0; i < codes.size();) {
+            qsizetype j = i;
+            while (j + 1 < codes.size() && codes[j + 1] <= codes[j] + 1)
+                ++j;
+            if (codes[j] - codes[i] > rule.wholeHigh - rule.wholeLow) {
+                rule.wholeLow = codes[i];
+                rule.wholeHigh = codes[j];
+            }
+            i = j + 1;
+        }
     }
+}
+
+// Whether a figure of `units` lies outside the field's range (a number whose 0 stands for none
+// keeps it).
+bool beyondRange(const ColumnRule &rule, qint64 units)
+{
+    if (!rule.range || (units == 0 && rule.zeroIsEmpty))
+        return false;
+    return rule.pieces ? !rule.pieces->inRange(units) : units < rule.low || units > rule.high;
 }
 
 // The rule of the column of a catalogued field; `range`: with the field's range, which its
@@ -156,7 +194,7 @@ ColumnRule columnRule(const FieldDef &f, const FieldDomain *domain, bool range)
     rule.width = f.type == FieldType::String ? f.size : 0;
     rule.fitsBelow = rule.width > 6 ? std::pow(10.0, rule.width - 6) : 0;
     if (domain) {
-        rule.named = !domain->caption.isEmpty();
+        rule.said = !domain->keepsWhatFits;
         rule.fallback = domain->fallback;
         rule.fallbackText = cp932::fromUnicode(domain->fallback.toString());
         rule.digitsOnly = domain->digitsOnly;
@@ -165,6 +203,9 @@ ColumnRule columnRule(const FieldDef &f, const FieldDomain *domain, bool range)
             rule.range = range && domain->hasRange();
             rule.low = domain->low;
             rule.high = domain->high;
+            rule.zeroIsEmpty = domain->zeroIsEmpty;
+            if (!domain->pieces.isEmpty())
+                rule.pieces = domain;
             for (int d = std::clamp(domain->decimals, 0, 4); d < 4; ++d)
                 rule.step *= 10;
             rule.rounding = domain->rounding;
@@ -337,7 +378,7 @@ bool checkedAsRead(const FileValue &v, const ColumnRule &rule)
         if (rule.digitsOnly && v.integer < 0)
             return false;
         const qint64 units = qint64(v.integer) * 10000;
-        if (rule.range && (units < rule.low || units > rule.high))
+        if (beyondRange(rule, units))
             return false;
         return v.kind == FileValue::Integer || width == 0 || wholeChars(v.integer) <= width;
     }
@@ -350,7 +391,7 @@ bool checkedAsRead(const FileValue &v, const ColumnRule &rule)
         if (rule.code)
             return (units == 0 && rule.zeroIsEmpty)
                 || (units % 10000 == 0 && rule.codes.contains(units / 10000));
-        if (rule.range && (units < rule.low || units > rule.high))
+        if (beyondRange(rule, units))
             return false;
         if (rule.step > 1 && units % rule.step != 0)
             return false;
@@ -439,11 +480,10 @@ void keepInField(FileValue &v, const ColumnRule &rule, const RowSchema &schema, 
                 fallBack(QString::number(v.integer), false);
         } else if (rule.digitsOnly && v.integer < 0) {
             fallBack(QString::number(v.integer), false);
-        } else if (rule.range
-                   && (qint64(v.integer) * 10000 < rule.low
-                       || qint64(v.integer) * 10000 > rule.high)) {
-            // A file keeps an empty number as 0: where the range leaves 0 out, it stays empty.
-            if (v.integer == 0)
+        } else if (beyondRange(rule, qint64(v.integer) * 10000)) {
+            // A file keeps an empty number as 0: where the range leaves 0 out, it stays empty
+            // (not a line's code, which a saved line always has).
+            if (v.integer == 0 && !rule.pieces)
                 v.kind = FileValue::Null;
             else
                 fallBack(QString::number(v.integer), false);
@@ -472,7 +512,7 @@ void keepInField(FileValue &v, const ColumnRule &rule, const RowSchema &schema, 
             // a typed figure is, else the field's default.
             const qint64 units = figure->raw();
             const qint64 inStep = units % rule.step == 0 ? units : toStep(units, rule);
-            if (rule.range && (inStep < rule.low || inStep > rule.high)) {
+            if (beyondRange(rule, inStep)) {
                 fallBack(NumberText(v.real), true);
                 break;
             }
@@ -536,7 +576,7 @@ void keepInField(FileValue &v, const ColumnRule &rule, const RowSchema &schema, 
         if (width > 0 && v.text.size() > width) {
             const QByteArrayView read = v.text;
             v.text = cp932::wholeChars(v.text.first(width));
-            if (rule.named)
+            if (rule.said)
                 change(cp932::toUnicode(read), cp932::toUnicode(v.text), false);
             if (v.text.isEmpty()) {
                 v.kind = FileValue::Null;

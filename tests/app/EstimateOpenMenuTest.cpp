@@ -623,6 +623,77 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.name);
     });
 
+// A .zk7 holding codes their fields' lists leave out (敬称 9, 単位「％」の計算 and 入金の入力
+// -56, a level's 内訳印刷 and a column title's alignment -56, a line's code 2147483647 and 区 9)
+// opens by 開く with each field's default (the line's code the first item code, as a line
+// without a code is not saved), said in one box naming the caption, the place, the value read
+// and the value kept; the estimate is then one with changes.
+TEST_F(EstimateOpenTest, CodesTheirListsLeaveOutOpenAsTheirDefaultsNamedByCaption)
+{
+    QFile fixture(QStringLiteral(ZM_FILE_FIXTURES "/one-of-each.zk7"));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    QByteArray bytes = fixture.readAll();
+    const zmio::EstimateFormat &format = zmio::Zk7Format();
+    const auto put
+        = [&bytes](int type, const zmio::RecordLayout &layout, const char *field, qint64 value) {
+              const zmio::FieldSlot *slot = layout.find(QString::fromLatin1(field));
+              ASSERT_TRUE(slot) << field;
+              for (qsizetype at = 0; at + zmio::Zk7RecordSize <= bytes.size();
+                   at += zmio::Zk7RecordSize) {
+                  if (quint8(bytes[at]) != type)
+                      continue;
+                  for (int i = 0; i < slot->width; ++i)
+                      bytes[at + slot->offset + i] = char((value >> (8 * i)) & 0xff);
+                  return;
+              }
+              ADD_FAILURE() << "no record of type " << type;
+          };
+    put(zmio::rtHeader1, format.header1, "fTaniPer", -56);
+    put(zmio::rtHeader2, format.header2, "fNyuKu", -56);
+    put(zmio::rtHeader3, format.header3, "fKeiCD", 9);
+    put(zmio::rtLine, format.line, "fHinCD", 2147483647);
+    put(zmio::rtLine, format.line, "fGyoKu", 9);
+    put(zmio::rtLevel, format.level, "fPrtFlg", -56);
+    put(zmio::rtGridColumns, format.grid, "fTAlign", -56);
+    const QString path = files + QStringLiteral("codes.zk7");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    dialogs.fileAnswers.append(ui::ScriptedDialogs::FileAnswer {path});
+    main->findChild<QAction *>(QStringLiteral("Open1"))->trigger();
+    ASSERT_EQ(windows().size(), 1) << dialogs.boxTexts().join(u'|').toStdString();
+    TFrmMis *window = windows()[0];
+    EXPECT_EQ(
+        dialogs.boxTexts(),
+        QStringList {QStringLiteral("次の値はその項目に入らないため、変えて読み込みました。\r\n"
+                                    "単位「％」の計算：-56 → 1\r\n"
+                                    "入金の入力：-56 → 0\r\n"
+                                    "敬称：9 → 空欄\r\n"
+                                    "工事項目 0, 行 1 のコード：2147483647 → 1001\r\n"
+                                    "工事項目 0, 行 1 の区：9 → 0\r\n"
+                                    "工事項目 0 の内訳印刷：-56 → 0\r\n"
+                                    "見出しの位置：-56 → 2")})
+        << dialogs.boxTexts().join(u'|').toStdString();
+    const auto stored = [&](const char *table, const QVariantList &key, const char *field) {
+        Table t(folders.work, QString::fromLatin1(table));
+        t.Open();
+        EXPECT_TRUE(t.FindKey(key)) << table;
+        return t.FieldByName(QString::fromLatin1(field)).AsString();
+    };
+    const QString key = window->Key();
+    EXPECT_EQ(stored("Z9KENMEI.DB", {key}, "fTaniPer"), QStringLiteral("1"));
+    EXPECT_EQ(stored("Z9KENMEI.DB", {key}, "fNyuKu"), QStringLiteral("0"));
+    EXPECT_EQ(stored("Z9KENMEI.DB", {key}, "fKeiCD"), QString());
+    EXPECT_EQ(stored("Z9MEISAI.DB", {key, 0, 1}, "fHinCD"), QStringLiteral("1001"));
+    EXPECT_EQ(stored("Z9MEISAI.DB", {key, 0, 1}, "fGyoKu"), QStringLiteral("0"));
+    EXPECT_EQ(stored("Z9KBN.DB", {key, 0}, "fPrtFlg"), QStringLiteral("0"));
+    EXPECT_EQ(stored("Z7Grid.DB", {key, 1, 1}, "fTAlign"), QStringLiteral("2"));
+    EXPECT_TRUE(window->Document().IsModified());
+    window->Document().ForgetChanges();
+}
+
 // ---- Closing -------------------------------------------------------------------------------
 
 using EstimateCloseTest = EstimateFixtureOn<TFrmMain>;

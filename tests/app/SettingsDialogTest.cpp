@@ -225,6 +225,47 @@ TEST_F(SettingsDialogTest, AnOwnCompanyCodeOutOfRangeGivesOneBoxInTheSystemsWord
     EXPECT_EQ(control(dialog, QStringLiteral("EdSyaMei"))->text(), QString());
 }
 
+// A print title pasted with a character Shift-JIS lacks is refused at OK naming its box, the
+// box in front and nothing saved: a new estimate would otherwise take an empty 表題文字.
+TEST_F(SettingsDialogTest, APrintTitleOutsideShiftJisIsRefusedAtOkNamingItsBox)
+{
+    const struct {
+        const char *box, *name;
+        QString pasted, said;
+    } cases[] = {
+        {"EdHyodai1", "Hyodai1Str", QStringLiteral("御見積書–"),
+         QStringLiteral(
+             "\r\n項目 '印刷表題 初期値 見積書' : '御見積書–' の '–' は使えない文字です。")},
+        {"EdHyodai3", "Hyodai3Str", QStringLiteral("納品書🏠"),
+         QStringLiteral(
+             "\r\n項目 '印刷表題 初期値 その他' : '納品書🏠' の '🏠' は使えない文字です。")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.box);
+        SettingsStore(SettingsStore::ReadWrite)
+            .writeString(QString::fromLatin1(c.name), QStringLiteral("御見積書"));
+        dialogs.boxes.clear();
+        TFrmDrv dialog;
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        type(dialog, QStringLiteral("DBEdit10"), QStringLiteral("15000"));
+        QLineEdit *box = control(dialog, QString::fromLatin1(c.box));
+        box->setFocus();
+        box->selectAll();
+        QApplication::clipboard()->setText(c.pasted);
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        ASSERT_EQ(box->text(), c.pasted);
+        ok(dialog);
+        EXPECT_EQ(dialogs.boxTexts(), QStringList {c.said});
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), box);
+        EXPECT_EQ(SettingsStore(SettingsStore::ReadOnly).readString(QString::fromLatin1(c.name)),
+                  QStringLiteral("御見積書"));
+        EXPECT_FALSE(stored("fRou1").isValid()) << "the record was posted";
+        dialog.reject();
+    }
+}
+
 // A pasted value the key filters never saw (一回の最大読込件数 of "-12") is refused at OK by its
 // box's caption, the box shown and nothing saved; a paste wider than a text box (印刷表題 of
 // more than its 14 bytes) is refused whole as it is pasted, the box keeping its text. Each

@@ -412,6 +412,179 @@ INSTANTIATE_TEST_SUITE_P(
         BringCase {"TaxModeFits", "Z9drv.DB", "fZSyori", text("2"), text("2"), false}),
     [](const auto &info) { return testsupport::caseName(info.param.name); });
 
+// The fields declared with their lists and ranges: what each table's window, dialog or file
+// takes, refused beyond it by the caption (the old value kept), whatever the road writes.
+struct ListCase {
+    const char *name;
+    Folder folder;
+    const char *table;
+    const char *field;
+    QVariant before; // what the field held
+    QVariant written;
+    const char *stored; // what AsString gives after; nullptr: refused
+    const char *said; // the whole refusal
+};
+
+void PrintTo(const ListCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class DeclaredFieldTest : public RuleFolders, public ::testing::WithParamInterface<ListCase> { };
+
+TEST_P(DeclaredFieldTest, TakesWhatItsListOrRangeHoldsAndRefusesTheRestByCaption)
+{
+    const ListCase &c = GetParam();
+    installFieldRules();
+    Table table(folderOf(c.folder), QString::fromLatin1(c.table));
+    table.Open();
+    table.Append();
+    Field &field = table.FieldByName(c.field);
+    field.SetValue(c.before);
+    const QString before = field.AsString();
+    if (c.stored) {
+        field.SetValue(c.written);
+        EXPECT_EQ(field.AsString(), QString::fromUtf8(c.stored));
+        return;
+    }
+    try {
+        field.SetValue(c.written);
+        FAIL() << "stored '" << field.AsString().toStdString() << '\'';
+    } catch (const DbError &e) {
+        // The refusal, then the table and its folder.
+        EXPECT_EQ(e.Message().section(u'\n', 0, 0), QString::fromUtf8(c.said));
+    }
+    EXPECT_EQ(field.AsString(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, DeclaredFieldTest,
+    ::testing::Values(
+        // The cover: its texts by the names the cover page gives them, its lists.
+        ListCase {"SubjectOutsideShiftJis", Folder::Work, "Z9kenmei.DB", "fKMei", text("改修"),
+                  text("内装工事–A"), nullptr,
+                  "項目 '工事名' : '内装工事–A' の '–' は使えない文字です。"},
+        ListCase {"PlaceOutsideShiftJis", Folder::Work, "Z9kenmei.DB", "fKBasyo", text("東京"),
+                  text("🏠"), nullptr, "項目 '工事場所' : '🏠' の '🏠' は使えない文字です。"},
+        ListCase {"EraOutsideShiftJis", Folder::Work, "Z9kenmei.DB", "fNengo2", text("令和"),
+                  text("令–"), nullptr, "項目 '年号' : '令–' の '–' は使えない文字です。"},
+        ListCase {"TermsBeyondWidth", Folder::Work, "Z9kenmei.DB", "fHarai", text("月末"),
+                  text(kFifty), nullptr,
+                  "項目 '支払条件' : 'あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほ"
+                  "まみむめもやゆよらりるれろわをんアイウエオ' は 64 バイトを超えます（全角 32 "
+                  "文字まで）。"},
+        ListCase {"HonorificFromList", Folder::Work, "Z9kenmei.DB", "fKeiCD", text("1"), text("4"),
+                  "4", ""},
+        ListCase {"HonorificOutsideList", Folder::Work, "Z9kenmei.DB", "fKeiCD", text("1"),
+                  text("9"), nullptr, "項目 '敬称' : '9' は一覧の値ではありません。"},
+        ListCase {"PercentRuleFromList", Folder::Work, "Z9kenmei.DB", "fTaniPer", 1, 0, "0", ""},
+        ListCase {"PercentRuleOutsideList", Folder::Work, "Z9kenmei.DB", "fTaniPer", 1, -56,
+                  nullptr, "項目 '単位「％」の計算' : '-56' は一覧の値ではありません。"},
+        ListCase {"PaymentEntryOutsideList", Folder::Work, "Z9kenmei.DB", "fNyuKu", 0, 2, nullptr,
+                  "項目 '入金の入力' : '2' は一覧の値ではありません。"},
+        // The file's path: any character, and what fits of a longer one.
+        ListCase {"PathOfAnyCharacter", Folder::Work, "Z9kenmei.DB", "fPass", text(""),
+                  text("/home/é/見積–1.zk7"), "/home/é/見積–1.zk7", ""},
+        // A line's code, kind and item kind.
+        ListCase {"LineCodeOfALevel", Folder::Work, "Z9meisai.DB", "fHinCD", text("1001"),
+                  text("999"), "999", ""},
+        ListCase {"LineCodeOfThePayment", Folder::Work, "Z9meisai.DB", "fHinCD", text("1001"),
+                  text("91004"), "91004", ""},
+        ListCase {
+            "LineCodeBetweenLevelsAndItems", Folder::Work, "Z9meisai.DB", "fHinCD", text("1001"),
+            text("1000"), nullptr,
+            "項目 'コード' は 1 から 999、1001 から 90999、91000 から 91004 の範囲が許されます"},
+        ListCase {
+            "LineCodeBeyond", Folder::Work, "Z9meisai.DB", "fHinCD", text("1001"),
+            text("2147483647"), nullptr,
+            "項目 'コード' は 1 から 999、1001 から 90999、91000 から 91004 の範囲が許されます"},
+        ListCase {"LineKindOfAPayment", Folder::Work, "Z9meisai.DB", "fGyoKu", 0, 11, "11", ""},
+        ListCase {"LineKindNine", Folder::Work, "Z9meisai.DB", "fGyoKu", 0, 9, nullptr,
+                  "項目 '区' : '9' は一覧の値ではありません。"},
+        ListCase {"LineKindTen", Folder::Work, "Z9WMei.db", "fGyoKu", 0, 10, nullptr,
+                  "項目 '区' : '10' は一覧の値ではありません。"},
+        ListCase {"LineItemKindNone", Folder::Work, "Z9meisai.DB", "fHinsyu", 150, 0, "0", ""},
+        ListCase {"LineItemKindBelow", Folder::Work, "Z9meisai.DB", "fHinsyu", 150, 99, nullptr,
+                  "項目 '品種' は 100 から 9999 の範囲が許されます"},
+        ListCase {"LineItemKindBeyond", Folder::Work, "Z9meisai.DB", "fHinsyu", 150, 20000, nullptr,
+                  "項目 '品種' は 100 から 9999 の範囲が許されます"},
+        ListCase {"LineItemKindBeyondTheType", Folder::Work, "Z9meisai.DB", "fHinsyu", 150, 99999,
+                  nullptr, "項目 '品種' は 100 から 9999 の範囲が許されます"},
+        // The item master's kind: 0 for its classification's.
+        ListCase {"ItemKindBeyond", Folder::Items, "Z9HINMEI.DB", "fHinsyu", 150, text("20000"),
+                  nullptr, "項目 '品種' は 0 から 9999 の範囲が許されます"},
+        // The levels.
+        ListCase {"LevelBreakdownNotPrinted", Folder::Work, "Z9kbn.DB", "fPrtFlg", 0, 1, "1", ""},
+        ListCase {"LevelBreakdownOutsideList", Folder::Work, "Z9kbn.DB", "fPrtFlg", 0, -56, nullptr,
+                  "項目 '内訳印刷' : '-56' は一覧の値ではありません。"},
+        ListCase {"LevelLayoutOutsideList", Folder::Work, "Z9kbn.DB", "fLayout", 0, 2, nullptr,
+                  "項目 '明細ﾚｲｱｳﾄ' : '2' は一覧の値ではありません。"},
+        ListCase {"LevelLayoutSeven", Folder::Work, "Z9WKbn.db", "fLayout", 0, 7, "7", ""},
+        ListCase {"LevelHeaderBeyond", Folder::Work, "Z9kbn.DB", "fPNo", 0, 100, nullptr,
+                  "項目 '明細ﾍｯﾀﾞ' は 0 から 99 の範囲が許されます"},
+        ListCase {"LevelDetached", Folder::Work, "Z9kbn.DB", "fOKouNo", 0, 1000, "1000", ""},
+        ListCase {"LevelParentBeyond", Folder::Work, "Z9kbn.DB", "fOKouNo", 0, 1001, nullptr,
+                  "項目 '上位の工事項目No' は 0 から 1000 の範囲が許されます"},
+        ListCase {"LevelInUseOutsideList", Folder::Work, "Z9kbn.DB", "fFLG", 1, 2, nullptr,
+                  "項目 '使用区分' : '2' は一覧の値ではありません。"},
+        // The memo pages and the grid's columns.
+        ListCase {"MemoOutsideShiftJis", Folder::Work, "Z9memo.db", "fMemo", text("覚え"),
+                  text("済😀"), nullptr, "項目 'メモ欄' : '済😀' の '😀' は使えない文字です。"},
+        ListCase {"TitleAlignmentCentred", Folder::Work, "Z7Grid.DB", "fTAlign", 0, 2, "2", ""},
+        ListCase {"TitleAlignmentOutsideList", Folder::Work, "Z7Grid.DB", "fTAlign", 0, -56,
+                  nullptr, "項目 '見出しの位置' : '-56' は一覧の値ではありません。"},
+        ListCase {"ColumnFieldBeyondWidth", Folder::Work, "Z7Grid.DB", "fFldName", text("fMei"),
+                  text("fMeiMeiMei"), nullptr,
+                  "項目 '項目名' : 'fMeiMeiMei' は 8 バイトを超えます（全角 4 文字まで）。"},
+        // The list of item masters, the price book's units, the kinds and the formulas.
+        ListCase {"ItemMasterNumberBeyond", Folder::Work, "Z9hink.DB", "fCD", 1, 10000, nullptr,
+                  "項目 'コード' は 1 から 9999 の範囲が許されます"},
+        ListCase {"ItemMasterFolderOfAnyCharacter", Folder::Work, "Z9hink.DB", "fPath", text(""),
+                  text("/home/é/品名/"), "/home/é/品名/", ""},
+        ListCase {"ItemMasterNameOutsideShiftJis", Folder::Work, "Z9hink.DB", "fMei", text("本社"),
+                  text("本社–2"), nullptr, "項目 '名  称' : '本社–2' の '–' は使えない文字です。"},
+        ListCase {"PriceBookUnitBeyond", Folder::Work, "TaniTbl.db", "fCD", 1, 100, nullptr,
+                  "項目 'コード' は 1 から 99 の範囲が許されます"},
+        ListCase {"KindNumberZero", Folder::Masters, "Z7HINCD.DB", "fCD", 1, 0, nullptr,
+                  "項目 'コード' は 1 から 9999 の範囲が許されます"},
+        ListCase {"KindRateBeyond", Folder::Masters, "Z7HINCD.DB", "fRi1", 0, 1000, nullptr,
+                  "項目 '率１' は 0 から 999 の範囲が許されます"},
+        ListCase {"KindFormulaNone", Folder::Masters, "Z7HINCD.DB", "fFTanCD", 5, 0, "0", ""},
+        ListCase {"CompositeFormulaNumberBeyond", Folder::Masters, "Z9FUK.DB", "fCD", 1, 10000,
+                  nullptr, "項目 'ｺｰﾄﾞ' は 1 から 9999 の範囲が許されます"},
+        ListCase {"AutoFormulaKindBelow", Folder::Masters, "Z9KIS.DB", "fCD1", 100, 99, nullptr,
+                  "項目 '品 種' は 100 から 9999 の範囲が許されます"},
+        ListCase {"AutoFormulaItemBeyond", Folder::Masters, "Z9KIS.DB", "fHinE2", 1001, 91000,
+                  nullptr, "項目 '終了品番２' は 1001 から 90999 の範囲が許されます"},
+        ListCase {"AutoFormulaRangeOutsideList", Folder::Masters, "Z9KIS.DB", "fSyuTai", 1, 5,
+                  nullptr, "項目 '範 囲' : '5' は一覧の値ではありません。"},
+        ListCase {"AutoFormulaRecalculationOutsideList", Folder::Masters, "Z9KIS.DB", "fKeiKu", 1,
+                  4, nullptr, "項目 'ｵｰﾄ' : '4' は一覧の値ではありません。"},
+        ListCase {"AutoFormulaBreakdownOutsideList", Folder::Masters, "Z9KIS.DB", "fKeiKu2", 1, 3,
+                  nullptr, "項目 '工事項目行の内訳' : '3' は一覧の値ではありません。"},
+        // The settings record's item kinds and the item master in use.
+        ListCase {"SettingsRemainderKindBelow", Folder::Work, "Z9drv.DB", "fHaHin", 150, 99,
+                  nullptr, "項目 '端数調整品番 品種' は 100 から 9999 の範囲が許されます"},
+        ListCase {"SettingsAutomaticKindNone", Folder::Work, "Z9drv.DB", "fAHsyCD", 150, 0, "0",
+                  ""},
+        ListCase {"SettingsItemMasterBeyond", Folder::Work, "Z9drv.DB", "fHikCD", 1, 10000, nullptr,
+                  "項目 '使用中の品名ﾏｽﾀ' は 1 から 9999 の範囲が許されます"}),
+    [](const auto &info) { return testsupport::caseName(info.param.name); });
+
+// A path longer than the field keeps what fits: the program writes it, no user types it.
+TEST_F(DataModuleFixture, TheFilesPathKeepsWhatFitsAndEveryOtherTextIsRefused)
+{
+    installFieldRules();
+    Table cover(folders.work, QStringLiteral("Z9kenmei.DB"));
+    cover.Open();
+    cover.Append();
+    const QString path = u'/' + QString(300, u'a') + QStringLiteral(".zk7");
+    cover.FieldByName("fPass").SetAsString(path);
+    EXPECT_EQ(cover.FieldByName("fPass").AsString(), path.left(255));
+    EXPECT_THROW(cover.FieldByName("fID").SetAsString(QString(11, u'a')), DbError);
+    cover.Cancel();
+}
+
 // A line's prices hold an item line's range (-9999999999.9 to 9999999999.9) on every line but
 // a level row (a code of 1 to 999), which holds its level's totals in their place as wide as
 // the fields (13 characters): kept once the row is written, whatever wrote it, and a refusal
@@ -531,14 +704,30 @@ INSTANTIATE_TEST_SUITE_P(
                  "許されます"},
         RowCase {"LevelRowBecomesALevelRow", RowWrite::Edit, "2", "fMTan", text("21234986003"),
                  nullptr},
-        // Codes 0 and 1000 stand for no level.
-        RowCase {"CodeZeroIsNoLevelRow", RowWrite::Appended, "0", "fMTan", text("21234986003"),
-                 "工事項目 0, 行 1 : 項目 '単価' は -9999999999.9 から 9999999999.9 の範囲が"
-                 "許されます"},
-        RowCase {"Code1000IsNoLevelRow", RowWrite::Post, "1000", "fMTan", text("21234986003"),
-                 "工事項目 0, 行 1 : 項目 '単価' は -9999999999.9 から 9999999999.9 の範囲が"
-                 "許されます"}),
+        // Codes 0 and 1000 stand for no line: the code is refused.
+        RowCase {
+            "CodeZeroIsNoLevelRow", RowWrite::Appended, "0", "fMTan", text("21234986003"),
+            "項目 'コード' は 1 から 999、1001 から 90999、91000 から 91004 の範囲が許されます"},
+        RowCase {
+            "Code1000IsNoLevelRow", RowWrite::Post, "1000", "fMTan", text("21234986003"),
+            "項目 'コード' は 1 から 999、1001 から 90999、91000 から 91004 の範囲が許されます"}),
     [](const auto &info) { return testsupport::caseName(info.param.name); });
+
+// Every field of the tables the windows, dialogs and files write has its caption (the
+// estimate's key is the window's own name).
+TEST(FieldRulesDeclaration, EveryFieldAUserSeesHasItsCaption)
+{
+    for (const char *table : {"Z9kenmei.DB", "Z9WKen.db", "Z9meisai.DB", "Z9WMei.db", "Z9kbn.DB",
+                              "Z9WKbn.db", "Z9memo.db", "Z7Grid.DB", "Z9drv.DB", "Z9hink.DB",
+                              "TaniTbl.db", "Z7HINCD.DB", "Z9FUK.DB", "Z9KIS.DB"}) {
+        for (const FieldDef &def : catalogDef(table).fields) {
+            if (def.name == u"fMisNo")
+                continue;
+            EXPECT_FALSE(FieldRuleOf(table, def.name.toLatin1().constData()).caption.isEmpty())
+                << table << ' ' << def.name.toStdString();
+        }
+    }
+}
 
 // Every field of the catalog has a rule, with a caption wherever a user or a message meets it.
 TEST(FieldRulesDeclaration, EveryCatalogFieldHasARuleAndTheTextsTheirWidth)

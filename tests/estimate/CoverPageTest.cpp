@@ -224,6 +224,63 @@ TEST_F(CoverPageTest, APasteIntoABoxOfDigitsIsRefusedNamingItsFieldAndStoresNoth
     }
 }
 
+// A text pasted into a box of the cover or the memo with a character Shift-JIS lacks (an en
+// dash copied from a mail, an emoji) is refused naming the box's field, the focus kept and
+// nothing stored: a file could only hold it as "?".
+TEST_F(CoverPageTest, APasteOutsideShiftJisIsRefusedNamingTheFieldAndStoresNothing)
+{
+    // The box the main window shows for the refusal: the refusal, the table and its folder.
+    const auto said = [this](const QString &refusal, const char *table) {
+        EXPECT_EQ(dialogs.boxTexts().size(), 1) << dialogs.boxTexts().join(u'|').toStdString();
+        const QString box = dialogs.boxTexts().value(0);
+        EXPECT_EQ(box.section(u'\n', 0, 2),
+                  QStringLiteral("\r\n") + refusal + QStringLiteral("\nテーブル: ")
+                      + QString::fromLatin1(table))
+            << box.toStdString();
+        EXPECT_TRUE(box.section(u'\n', 3).startsWith(QStringLiteral("フォルダ: ")))
+            << box.toStdString();
+    };
+    const QString pasted = QStringLiteral("内装工事–A〜B−C～D🏠");
+    const struct {
+        const char *control, *field, *caption;
+        QString text;
+    } cases[] = {
+        {"EditKouMei", "fKMei", "工事名", pasted},
+        {"EditKouBasyo", "fKBasyo", "工事場所", pasted},
+        {"EditYuuKigen", "fKigen", "有効期限", pasted},
+        {"EditBikou", "fBikou", "備考", pasted},
+        {"EdGaiyo", "fGaiyo", "概要", pasted},
+        {"EdHarai", "fHarai", "支払条件", pasted},
+        {"EditTeiNengou", "fNengo2", "年号", QStringLiteral("令–")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.control);
+        const QString before = cover(c.field).AsString();
+        dialogs.boxes.clear();
+        EXPECT_FALSE(paste(c.control, c.text));
+        said(QStringLiteral("項目 '%1' : '%2' の '–' は使えない文字です。")
+                 .arg(QString::fromUtf8(c.caption), c.text),
+             "Z9KENMEI.DB");
+        EXPECT_EQ(cover(c.field).AsString(), before);
+    }
+    // What Shift-JIS holds is taken as it stands.
+    EXPECT_TRUE(paste("EditKouMei", QStringLiteral("内装工事A〜B−C～D")));
+    EXPECT_EQ(cover("fKMei").AsString(), QStringLiteral("内装工事A〜B−C～D"));
+
+    // The memo pages.
+    DBMemo *memo = window->ui->DBMemo1;
+    memo->setFocus(Qt::TabFocusReason);
+    QApplication::clipboard()->setText(pasted);
+    QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+    dialogs.boxes.clear();
+    window->ui->EditMemo->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    said(QStringLiteral("項目 'メモ欄' : '%1' の '–' は使えない文字です。").arg(pasted),
+         "Z9memo.db");
+    EXPECT_TRUE(memo->hasFocus());
+    EXPECT_TRUE(window->Document().TblMem.FieldByName("fMemo").AsString().isEmpty());
+}
+
 // A paste wider than its box (the field's width in Shift-JIS bytes) is refused whole naming the
 // box's field: the box keeps what it held, nothing is cut and nothing stored.
 TEST_F(CoverPageTest, APasteWiderThanItsBoxIsRefusedWholeNamingItsField)

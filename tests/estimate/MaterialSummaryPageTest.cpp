@@ -27,7 +27,7 @@ using testsupport::whenShown;
 class MaterialSummaryPageTest : public EstimateFixture {
 protected:
     // Two lines of the item 12001 (kind 1200) at 100 in levels 0 and 2 (level row quantity
-    // 3), a lump sum 990101 (kind 9901) and 12002 at 50.
+    // 3), a lump sum 90101 (kind 9901) and 12002 at 50.
     TFrmMis *estimate()
     {
         TFrmMis *w = shownNewEstimate();
@@ -54,7 +54,7 @@ protected:
         line(0, 2, "12001", 1200, "1", "100", "m");
         line(2, 1, "12001", 1200, "2", "100", "m");
         line(0, 3, "12002", 1200, "4", "50", "m");
-        line(0, 4, "990101", 9901, "1", "5000", "式");
+        line(0, 4, "90101", 9901, "1", "5000", "式");
         w->Recalculate();
         return w;
     }
@@ -99,7 +99,7 @@ TEST_F(MaterialSummaryPageTest, F12SummarisesTheEstimateInEachLayout)
     ASSERT_EQ(w->ui->PgcMis->currentWidget(), w->ui->Tbs4);
     EXPECT_EQ(
         column(w, summary::Code),
-        (QStringList {"1200", "12001", "12002", "", "", "9900", "9901", "990101", "", "", ""}));
+        (QStringList {"1200", "12001", "12002", "", "", "9900", "9901", "90101", "", "", ""}));
     // 1 + 2 × 3 of 12001, priced once from the sum.
     EXPECT_EQ(w->SummaryRows()[1][summary::Quantity], QStringLiteral("7"));
     EXPECT_EQ(w->SummaryRows()[1][summary::Amount], QStringLiteral("700"));
@@ -138,7 +138,7 @@ TEST_F(MaterialSummaryPageTest, TheItemChangeRewritesTheLinesAndCanBeUndone)
     TFrmMis *w = estimate();
     openSummary(w);
     QTableWidget *grid = w->ui->StrGrd1;
-    grid->setCurrentCell(7, 0); // the lump sum 990101
+    grid->setCurrentCell(7, 0); // the lump sum 90101
     EXPECT_FALSE(w->ui->BtnTan1->isEnabled());
     grid->setCurrentCell(1, 0); // 12001
     ASSERT_TRUE(w->ui->BtnTan1->isEnabled());

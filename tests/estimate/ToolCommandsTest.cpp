@@ -66,7 +66,7 @@ protected:
                                 {"fGSu", QStringLiteral("2")},
                                 {"fMTan", QString::fromLatin1(price)},
                                 {"fMGen", QStringLiteral("100")},
-                                {"fHinsyu", 1},
+                                {"fHinsyu", 100},
                                 {"fSHin", 1001}};
             for (auto it = more.begin(); it != more.end(); ++it)
                 values[it.key()] = it.value();
@@ -622,14 +622,14 @@ TEST_F(ToolCommandsTest, ASortKeepsWhatTheSumLinesAndTheLevelAddUpTo)
               {"fGSu", QString::number(last)},
               {"fMei", QString::fromUtf8(name)}});
     };
-    item(1, 1001, 3, "100", "甲");
-    item(2, 1002, 1, "200", "乙");
-    item(3, 1003, 2, "300", "丙");
-    item(4, 1005, 2, "500", "戊");
-    item(5, 1004, 1, "400", "丁");
+    item(1, 1001, 300, "100", "甲");
+    item(2, 1002, 100, "200", "乙");
+    item(3, 1003, 200, "300", "丙");
+    item(4, 1005, 200, "500", "戊");
+    item(5, 1004, 100, "400", "丁");
     sum(6, 91001, int(LineKind::Subtotal), 1, 5, "小計");
     sum(7, 91002, int(LineKind::Tax), 1, 6, "消費税");
-    item(8, 1006, 1, "600", "己");
+    item(8, 1006, 100, "600", "己");
     item(9, 1007, 0, "700", "庚");
     sum(10, 91001, int(LineKind::Subtotal), 4, 9, "小計2");
     w->Recalculate();
@@ -676,7 +676,7 @@ TEST_F(ToolCommandsTest, AMergedLumpSumTakesTheTaxIncludedPriceOfItsPrice)
     setCover(w, "fKinHa", 1);
     for (int row = 1; row <= 2; ++row)
         line(w, 0, row, "1001",
-             {{"fHinsyu", 1},
+             {{"fHinsyu", 100},
               {"fSHin", 1001},
               {"fMSu", QStringLiteral("1")},
               {"fGSu", QStringLiteral("1")},

@@ -41,6 +41,7 @@ enum class Value {
     Fits, // the widest the field holds: its range's high end, its width, a code of its list
     Rounds, // one decimal more than the road keeps
     BeyondRange, // one more than the range's high end
+    BetweenPieces, // one more than the high end of a range's first piece (a line's code 1000)
     BeyondWidth, // one byte wider than the field
     OutsideList, // a code the list does not hold (letters for a code of digits)
     OutsideShiftJis, // an en dash, as copied text brings it
@@ -57,6 +58,8 @@ const char *valueName(Value v)
         return "Rounds";
     case Value::BeyondRange:
         return "BeyondRange";
+    case Value::BetweenPieces:
+        return "BetweenPieces";
     case Value::BeyondWidth:
         return "BeyondWidth";
     case Value::OutsideList:
@@ -72,8 +75,9 @@ const char *valueName(Value v)
 }
 
 constexpr Value kValues[]
-    = {Value::Fits,        Value::Rounds,          Value::BeyondRange, Value::BeyondWidth,
-       Value::OutsideList, Value::OutsideShiftJis, Value::NaN,         Value::Infinite};
+    = {Value::Fits,        Value::Rounds,      Value::BeyondRange,     Value::BetweenPieces,
+       Value::BeyondWidth, Value::OutsideList, Value::OutsideShiftJis, Value::NaN,
+       Value::Infinite};
 
 bool isNumber(const FieldDomain &d)
 {
@@ -128,8 +132,14 @@ std::optional<QVariant> valueFor(const FieldDomain &d, const FieldDef &def, Valu
         if (!isNumber(d) || !d.hasRange())
             return std::nullopt;
         return QVariant(dbdomain::unitsText(d.high + U));
+    case Value::BetweenPieces:
+        if (!isNumber(d) || d.pieces.size() < 2)
+            return std::nullopt;
+        return QVariant(dbdomain::unitsText(d.pieces.first().second + U));
     case Value::BeyondWidth:
-        if (def.type != FieldType::String || d.width <= 0 || d.kind == FieldDomain::Kind::Code)
+        // A text the program writes from elsewhere (a file's path) keeps what fits.
+        if (def.type != FieldType::String || d.width <= 0 || d.kind == FieldDomain::Kind::Code
+            || d.keepsWhatFits)
             return std::nullopt;
         return QVariant(QString(d.width + 1, isNumber(d) || d.digitsOnly ? u'1' : u'a'));
     case Value::OutsideList:
@@ -139,8 +149,7 @@ std::optional<QVariant> valueFor(const FieldDomain &d, const FieldDef &def, Valu
             return QVariant(QStringLiteral("AB"));
         return std::nullopt;
     case Value::OutsideShiftJis:
-        if (!text || !d.shiftJis || d.caption.isEmpty() || isNumber(d)
-            || d.kind == FieldDomain::Kind::Other)
+        if (!text || !d.shiftJis || isNumber(d) || d.kind == FieldDomain::Kind::Other)
             return std::nullopt;
         return QVariant(QStringLiteral("–"));
     case Value::NaN:

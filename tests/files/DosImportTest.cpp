@@ -91,7 +91,7 @@ TEST(DosImport, CoverFieldsAndWhatTheImportDerives)
     h1.be16(28, 12).text(30, QStringLiteral("株式会社山田建設")).bytes(114, "\x07");
     h1.be16(115, 95).bytes(117, "\x02").bytes(226, "\x03").text(227, QStringLiteral("見積"));
     h1.be16(243, 105); // 10.5 %, halves to even
-    h2.text(30, QStringLiteral("30日")).bytes(114, "\x07").text(115, QStringLiteral("各位"));
+    h2.text(30, QStringLiteral("30日")).bytes(114, "\x04").text(115, QStringLiteral("各位"));
     h2.headerReal(170, 12.5).headerReal(178, 0);
     h3.headerReal(0, 1000).headerReal(8, 800).headerReal(16, 300).headerReal(24, 200);
     h3.headerReal(96, 50.25).text(128, QStringLiteral("ID-9"));
@@ -113,8 +113,8 @@ TEST(DosImport, CoverFieldsAndWhatTheImportDerives)
     EXPECT_EQ(c.value(u"fHyodai").toString(), QStringLiteral("見積")); // kept for title 3
     EXPECT_EQ(c.value(u"fZRitsu").toInt(), 10);
     EXPECT_EQ(c.value(u"fKigen").toString(), QStringLiteral("30日"));
-    EXPECT_EQ(c.value(u"fKeiCD").toString(), QStringLiteral("7"));
-    EXPECT_EQ(c.value(u"fKeisyo").toString(), QStringLiteral("各位")); // kept for code 7
+    EXPECT_EQ(c.value(u"fKeiCD").toString(), QStringLiteral("4"));
+    EXPECT_EQ(c.value(u"fKeisyo").toString(), QStringLiteral("各位")); // typed for code 4
     EXPECT_EQ(c.value(u"fRoumu1").toString(), QStringLiteral("12.5"));
     EXPECT_EQ(c.value(u"fRoumu2").toString(), QStringLiteral("0"));
     EXPECT_EQ(c.value(u"fID").toString(), QStringLiteral("ID-9"));
@@ -185,8 +185,9 @@ TEST(DosImport, LinesTakeTheirLevelAndFileOrder)
 
 TEST(DosImport, SpecialCodesAreMapped)
 {
+    // A code no line takes is the first item code's, said.
     const int codes[][2] = {{25000, 91000}, {25001, 91001}, {25002, 91003},
-                            {25003, 91002}, {25004, 25004}, {-3, -3}};
+                            {25003, 91002}, {25004, 25004}, {-3, 1001}};
     QList<Record> records {level(0, 0)};
     for (const auto &c : codes)
         records << line(0, c[0], 2, 3, 6);
@@ -201,6 +202,9 @@ TEST(DosImport, SpecialCodesAreMapped)
         EXPECT_EQ(r.data.lines[i].value(u"fMSu").toString(), QStringLiteral("0"));
     }
     EXPECT_EQ(r.data.lines[4].value(u"fKin").toString(), QStringLiteral("6"));
+    ASSERT_EQ(r.warnings.size(), 1);
+    EXPECT_TRUE(r.warnings[0].contains(QStringLiteral("工事項目 0, 行 6 のコード：-3 → 1001")))
+        << r.warnings[0].toStdString();
 }
 
 TEST(DosImport, PriceTextLineTakesTenBytesEach)
@@ -222,7 +226,7 @@ TEST(DosImport, PriceTextLineTakesTenBytesEach)
 TEST(DosImport, QuantitiesPricesAndTheCategoryRules)
 {
     Record item = line(0, 1001, 2.5f, 1200.125, 3000.3);
-    item.le16(3, 10).text(11, QStringLiteral("PN-1")).text(71, QStringLiteral("ｍ"));
+    item.le16(3, 100).text(11, QStringLiteral("PN-1")).text(71, QStringLiteral("ｍ"));
     item.single(75, 0.5f).dbl(87, 1100).dbl(103, 900).single(111, 0.25f).dbl(128, 2250);
     item.text(216, QStringLiteral("備考")).le16(246, 80).le16(248, 90).bytes(252, "\xFE");
     Record sub = line(0, 12, 1, 0, 1000); // a line referring to level 12
@@ -234,7 +238,7 @@ TEST(DosImport, QuantitiesPricesAndTheCategoryRules)
     const ReadResult r = import(file({level(0, 0), item, sub, tax, subtotal}));
     ASSERT_EQ(r.data.lines.size(), 4);
     const EstimateRow &i = r.data.lines[0];
-    EXPECT_EQ(i.value(u"fHinsyu").toInt(), 10);
+    EXPECT_EQ(i.value(u"fHinsyu").toInt(), 100);
     EXPECT_EQ(i.value(u"fHinban").toString(), QStringLiteral("PN-1"));
     EXPECT_EQ(i.value(u"fMSu").toString(), QStringLiteral("2.5"));
     EXPECT_EQ(i.value(u"fMTan").toString(), QStringLiteral("1200.125"));

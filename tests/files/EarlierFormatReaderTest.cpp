@@ -231,10 +231,11 @@ TEST(EarlierReader, ALevelDetachedAsFilesBeforeVersion6DidIsRead)
 }
 
 // The title alignment of a grid column: a byte in version 5 and 4, a signed byte in version 3.
+// One its list leaves out (left, right, centre) reads as centred, said with the value read.
 TEST(EarlierReader, TitleAlignmentsReadAsEachFormatStoresThem)
 {
-    for (const auto &[f, expected] :
-         {std::pair {kV5, 255}, std::pair {kV4, 255}, std::pair {kV3, -1}}) {
+    for (const auto &[f, read] :
+         {std::pair {kV5, "255"}, std::pair {kV4, "255"}, std::pair {kV3, "-1"}}) {
         EstimateData d = smallEstimate();
         d.gridColumns << makeGridColumn(1, 1, QStringLiteral("fMei"));
         d.gridColumns.last().setValue(u"fTAlign", -1);
@@ -245,7 +246,10 @@ TEST(EarlierReader, TitleAlignmentsReadAsEachFormatStoresThem)
         const int alignment = f.format().gridFromWindow
             ? r.data.window.lineGridColumns->first().titleAlignment
             : r.data.gridColumns.first().value(u"fTAlign").toInt();
-        EXPECT_EQ(alignment, expected) << f.name;
+        EXPECT_EQ(alignment, 2) << f.name;
+        ASSERT_EQ(r.warnings.size(), 1) << f.name;
+        EXPECT_TRUE(r.warnings[0].contains(QStringLiteral("見出しの位置：%1 → 2").arg(read)))
+            << f.name << r.warnings[0].toStdString();
     }
 }
 

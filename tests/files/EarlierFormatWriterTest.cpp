@@ -216,13 +216,13 @@ TEST_P(EarlierWriter, LeavesOutPaymentLinesFromVersion4Down)
     const Format &f = GetParam();
     EstimateData d = basicEstimate();
     d.lines << makeLine(0, 1, QStringLiteral("91004"), 11)
-            << makeLine(0, 2, QStringLiteral("91000"), 10)
-            << makeLine(0, 3, QStringLiteral("5005"), 8);
+            << makeLine(0, 2, QStringLiteral("91000"), 8)
+            << makeLine(0, 3, QStringLiteral("5005"), 0);
     const ReadResult r = readIn(f, writeIn(f, d));
     ASSERT_EQ(r.status, ReadResult::Read);
     const bool keepsPayments = f.version >= 500;
     ASSERT_EQ(r.data.lines.size(), keepsPayments ? 3 : 2);
-    EXPECT_EQ(r.data.lines.first().value(u"fGyoKu").toInt(), keepsPayments ? 11 : 10);
+    EXPECT_EQ(r.data.lines.first().value(u"fGyoKu").toInt(), keepsPayments ? 11 : 8);
 }
 
 TEST_P(EarlierWriter, WritesOnlyTheFirstMemoPage)

@@ -262,6 +262,20 @@ TEST(FieldValues, EveryFieldAWarningMayNameHasACaption)
             }
         }
     }
+    // Every field a file carries: what a warning names it by.
+    const EstimateFormat &format = Zk7Format();
+    for (const RecordLayout *layout : {&format.header1, &format.header2, &format.header3,
+                                       &format.line, &format.level, &format.grid}) {
+        for (const FieldSlot &slot : layout->fields()) {
+            if (slot.dest != Dest::Row)
+                continue;
+            const FieldDomain *rule
+                = ::FieldRule(layout->schema().table(), QString::fromLatin1(slot.field));
+            ASSERT_NE(rule, nullptr) << slot.field;
+            EXPECT_FALSE(rule->caption.isEmpty())
+                << layout->schema().table().toStdString() << ' ' << slot.field;
+        }
+    }
     EXPECT_EQ(EstimateFieldCaption(CoverSchema().table(), QStringLiteral("fRoumu1")),
               QStringLiteral("労務単価Ａ"));
     EXPECT_EQ(EstimateFieldCaption(LineSchema().table(), QStringLiteral("fMTan")),

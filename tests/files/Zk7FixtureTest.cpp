@@ -156,7 +156,7 @@ const FieldCase kFields[] = {
     {"Level1_fKouNo",         One, "level", 1, "fKouNo", "1"},
     {"Level1_fFLG",           One, "level", 1, "fFLG", "1"},
     {"Level1_fPNo",           One, "level", 1, "fPNo", "2"},
-    {"Level1_fLayout",        One, "level", 1, "fLayout", "2"},
+    {"Level1_fLayout",        One, "level", 1, "fLayout", "3"},
     {"Level1_fPrtFlg",        One, "level", 1, "fPrtFlg", "1"},
     {"Level1_fTEGen4",        One, "level", 1, "fTEGen4", "1.5"},
     {"Grid1_fFldName",        One, "grid", 1, "fFldName", "fKin"},

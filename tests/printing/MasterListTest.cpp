@@ -450,8 +450,8 @@ TEST_P(MasterListKindTest, PrintsTitleAndRecord)
     addRow(folders.masters, QStringLiteral("Z9FUK.DB"),
            {{"fCD", 1}, {"fMei", QStringLiteral("複合一")}, {"fSiki1", QStringLiteral("A*B")}});
     addRow(folders.masters, QStringLiteral("Z9KIS.DB"),
-           {{"fCD1", 1},
-            {"fCD2", 10},
+           {{"fCD1", 100},
+            {"fCD2", 1010},
             {"fMei", QStringLiteral("計算一")},
             {"fSyuTai", 2},
             {"fKeiKu", 3}});

@@ -29,7 +29,7 @@ protected:
                 const char *code = "1001")
     {
         line(lvl, row, QString::fromLatin1(code), 0,
-             {{"fMSu", "2"}, {"fGSu", "2"}, {"fMTan", price}, {"fMGen", "50"}, {"fHinsyu", 1}});
+             {{"fMSu", "2"}, {"fGSu", "2"}, {"fMTan", price}, {"fMGen", "50"}, {"fHinsyu", 100}});
         if (more.size() > 0)
             setRow("Z9MEISAI.DB", {Key, lvl, row}, more);
     }
@@ -149,7 +149,7 @@ TEST_F(LineToolsTest, PriceAndCostModesTakeTheirBaseAndWriteTheirField)
 
 TEST_F(LineToolsTest, CompositeBaseMakesACompositeLineWithTheFormulasFactor)
 {
-    addRow("Z7HINCD.DB", {{"fCD", 1}, {"fMei", "電気"}, {"fFTanCD", 4}});
+    addRow("Z7HINCD.DB", {{"fCD", 100}, {"fMei", "電気"}, {"fFTanCD", 4}});
     addRow("Z9FUK.DB", {{"fCD", 4}, {"fSiki1", "T*E"}, {"fMaru1", "0"}});
     priced(
         0, 1, "1000",
@@ -241,8 +241,8 @@ TEST_F(LineToolsTest, ARunThatChangesNothingTakesNoSnapshot)
 
 TEST_F(LineToolsTest, SortOrdersOnlyTheRangeByClassAndCode)
 {
-    // Classes and codes of lines 1..10; 3..7 are sorted.
-    const int classes[] = {9, 9, 5, 2, 5, 2, 1, 0, 0, 0};
+    // Kinds and codes of lines 1..10; 3..7 are sorted.
+    const int classes[] = {900, 900, 500, 200, 500, 200, 100, 0, 0, 0};
     const int codes[] = {1, 1, 7, 8, 3, 8, 9, 0, 0, 0};
     for (int row = 1; row <= 10; ++row)
         priced(0, row, "100",

@@ -309,7 +309,7 @@ void Field::setDomain(const FieldDomain *domain, bool rangeByRow)
     }
     if (values)
         keep_ = Keep::Values;
-    else if (text && d.shiftJis && !d.caption.isEmpty())
+    else if (text && d.shiftJis)
         keep_ = Keep::Characters;
 }
 
@@ -336,7 +336,7 @@ QString Field::writeRefusal(const QVariant &stored) const
                                                         : std::numeric_limits<qint64>::min();
         }
         static constexpr qint64 steps[] = {10000, 1000, 100, 10, 1};
-        if (units >= d.low && units <= d.high && units % steps[std::clamp(d.decimals, 0, 4)] == 0)
+        if (d.inRange(units) && units % steps[std::clamp(d.decimals, 0, 4)] == 0)
             return {};
     }
     if (typeId == QMetaType::QString) {
@@ -344,8 +344,8 @@ QString Field::writeRefusal(const QVariant &stored) const
         if (text.isEmpty())
             return {};
         // U+FFFD stands for bytes a file could not decode, which its reader keeps as it read
-        // them; a field no user names (a key, a file's path) takes any character.
-        if (d.shiftJis && !d.caption.isEmpty() && cp932::firstUnencodable(text) >= 0
+        // them; a field declared so (the estimate's key, a file's path) takes any character.
+        if (d.shiftJis && cp932::firstUnencodable(text) >= 0
             && cp932::firstUnencodable(QString(text).remove(QChar(0xFFFD))) >= 0)
             return dbdomain::refusal(d, stored);
         if (keep_ != Keep::Values)
@@ -454,10 +454,16 @@ void Field::checkRange(double value) const
             return;
         }
     }
-    if (value < lo || value > hi)
+    if (value < lo || value > hi) {
+        // Beyond what the type holds is beyond the declared range too, which is what the user
+        // is told.
+        if (minValue_ == 0 && maxValue_ == 0 && domain_
+            && domain_->kind == FieldDomain::Kind::Number && domain_->hasRange())
+            owner_->throwError(MessageSubject() + u' ' + dbdomain::rangeText(*domain_));
         owner_->throwError(MessageSubject()
                            + QStringLiteral(" は %1 から %2 の範囲が許されます")
                                  .arg(numberText(lo), numberText(hi)));
+    }
 }
 
 QVariant Field::convert(const QVariant &value, bool write) const
@@ -496,9 +502,10 @@ QVariant Field::convert(const QVariant &value, bool write) const
             text = value.toString();
         if (type_ == FieldType::String && size_ > 0 && text.size() * 2 > size_
             && cp932::byteLength(text) > size_) {
-            // A field the user knows by name is never cut without a word: its writes are
-            // refused; a key looked for, or a field nobody names, keeps what fits.
-            if (write && domain_ && !domain_->caption.isEmpty()) {
+            // A text is never cut without a word: a write of a declared field is refused; a
+            // key looked for, a field declared to keep what fits (a file's path) and a field of
+            // a table the program declares nothing of keep what fits.
+            if (write && domain_ && !domain_->keepsWhatFits) {
                 // A figure whose range its row keeps (a level row's total) is as wide as the
                 // field, and said so.
                 QString why = rangeByRow_ ? QString() : dbdomain::refusal(*domain_, QVariant(text));

@@ -4,6 +4,7 @@
 #include "platform/text/NumberFormat.h"
 #include "platform/text/SystemText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -147,6 +148,13 @@ QString FieldDomain::choiceOf(const QString &text) const
     return {};
 }
 
+bool FieldDomain::inPieces(qint64 units) const
+{
+    return std::any_of(pieces.begin(), pieces.end(), [units](const std::pair<qint64, qint64> &p) {
+        return units >= p.first && units <= p.second;
+    });
+}
+
 bool RowDomain::holdsRange(const QVariant &kind) const
 {
     qint64 whole = 0;
@@ -239,8 +247,13 @@ QString unitsText(qint64 units)
 
 QString rangeText(const FieldDomain &d)
 {
-    return QStringLiteral("は %1 から %2 の範囲が許されます")
-        .arg(unitsText(d.low), unitsText(d.high));
+    if (d.pieces.isEmpty())
+        return QStringLiteral("は %1 から %2 の範囲が許されます")
+            .arg(unitsText(d.low), unitsText(d.high));
+    QStringList pieces;
+    for (const auto &[from, to] : d.pieces)
+        pieces << QStringLiteral("%1 から %2").arg(unitsText(from), unitsText(to));
+    return QStringLiteral("は %1 の範囲が許されます").arg(pieces.join(u'、'));
 }
 
 QString refusal(const FieldDomain &d, const QVariant &value, QVariant *rounded)
@@ -262,7 +275,7 @@ QString refusal(const FieldDomain &d, const QVariant &value, QVariant *rounded)
             }
         }
         // A number kept as text is said by its range where that is why it is too wide.
-        if (d.kind != FieldDomain::Kind::Number && tooWide(d, *text))
+        if (d.kind != FieldDomain::Kind::Number && !d.keepsWhatFits && tooWide(d, *text))
             return widthText(d, *text);
         if (d.digitsOnly) {
             for (QChar c : *text)
@@ -334,7 +347,7 @@ QString refusal(const FieldDomain &d, const QVariant &value, QVariant *rounded)
     qint64 kept = units;
     if (units % step != 0 || (beyond && d.decimals < 4))
         kept = roundUnits(units, d.decimals, d.rounding, beyond);
-    if (d.hasRange() && (kept < d.low || kept > d.high))
+    if (d.hasRange() && !d.inRange(kept))
         return rangeText(d);
     if (text && tooWide(d, *text))
         return widthText(d, *text);

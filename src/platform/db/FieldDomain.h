@@ -6,6 +6,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <utility>
 
 // What values a field takes: the rule the program declares once per field (its caption,
 // width, digits, decimals and their rounding, range, list and character set). Every
@@ -49,6 +50,9 @@ struct FieldDomain {
     DomainRounding rounding = DomainRounding::HalfUp;
     qint64 low = 1;
     qint64 high = 0;
+    // A range of several pieces (a line's code: 1 to 999, 1001 to 90999, 91000 to 91004), each
+    // low … high in units, within low … high above: a value between two pieces is refused.
+    QList<std::pair<qint64, qint64>> pieces;
     // A number kept as text may hold a text that is no number instead (a price-text line's
     // price); such a text keeps only the text rules.
     bool textInPlace = false;
@@ -59,10 +63,20 @@ struct FieldDomain {
     bool digitsOnly = false;
     // Texts: characters outside Shift-JIS (an en dash, an emoji) are refused.
     bool shiftJis = true;
+    // A text no user types and no file carries that the program writes from elsewhere (the
+    // path of the estimate's file) keeps what fits its width; every other text wider than its
+    // field is refused.
+    bool keepsWhatFits = false;
     // What a reading road puts for a value it cannot bring into the domain (null: empty).
     QVariant fallback;
 
     bool hasRange() const { return low <= high; }
+    // Whether a number of `units` lies within the range (and its pieces).
+    bool inRange(qint64 units) const
+    {
+        return units >= low && units <= high && (pieces.isEmpty() || inPieces(units));
+    }
+    bool inPieces(qint64 units) const;
     // The code of the list entry a text stands for: the code itself, the entry's text
     // ("1 ｾｯﾄ"), the name, or the code it begins with, in plain keys or full-width; empty
     // when none.

@@ -136,7 +136,7 @@ bool plainNumberFits(const FieldDomain &d, QByteArrayView bytes)
     static constexpr qint64 scale[] = {10000, 1000, 100, 10, 1};
     const qint64 magnitude = whole * 10000 + fraction * scale[decimals];
     const qint64 units = negative ? -magnitude : magnitude;
-    return units >= d.low && units <= d.high;
+    return d.inRange(units);
 }
 
 // A whole number or a real well within its rule (a number's range and decimals, a code of its
@@ -147,8 +147,7 @@ bool plainIntegerFits(const FieldDomain &d, qint64 value)
         return true;
     if (d.kind == FieldDomain::Kind::Number) {
         qint64 units = 0;
-        return !__builtin_mul_overflow(value, qint64(10000), &units) && units >= d.low
-            && units <= d.high;
+        return !__builtin_mul_overflow(value, qint64(10000), &units) && d.inRange(units);
     }
     if (d.kind != FieldDomain::Kind::Code || value < 0)
         return false;
@@ -173,7 +172,7 @@ bool plainRealFits(const FieldDomain &d, double value)
         return false;
     static constexpr qint64 steps[] = {10000, 1000, 100, 10, 1};
     const qint64 units = qint64(std::nearbyint(scaled));
-    return units >= d.low && units <= d.high && units % steps[std::clamp(d.decimals, 0, 4)] == 0;
+    return d.inRange(units) && units % steps[std::clamp(d.decimals, 0, 4)] == 0;
 }
 
 // A code read as plain ASCII that is one of its list's codes, or a code of digits that holds
@@ -1901,7 +1900,7 @@ void Table::Appender::setText(int field, QStringView text)
     QString cut;
     if (f.type_ == FieldType::String && f.size_ > 0 && text.size() * 2 > f.size_
         && cp932::byteLength(text) > f.size_) {
-        // Refused as an assignment refuses it where the field has a captioned rule.
+        // Refused as an assignment refuses it where the field has a declared rule.
         cut = f.convert(QVariant(text.toString()), true).toString();
         text = cut;
     }
@@ -1945,7 +1944,7 @@ void Table::Appender::setCp932(int field, QByteArrayView bytes)
         return;
     }
     const bool wide = f.type_ == FieldType::String && f.size_ > 0 && bytes.size() > f.size_;
-    if ((wide && f.domain_ && !f.domain_->caption.isEmpty())
+    if ((wide && f.domain_ && !f.domain_->keepsWhatFits)
         || (checks_[size_t(field)] == Check::Values && !bytes.isEmpty()
             && (wide
                 || !(plainNumberFits(*f.domain_, bytes) || plainCodeFits(*f.domain_, bytes))))) {

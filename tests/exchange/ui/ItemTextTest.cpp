@@ -852,8 +852,11 @@ TEST_F(ItemTextDialogTest, ImportRefusesWhatTheMasterCannotHold)
          2},
         {"NotANumber", first + "1002\tb\t12a\t100\r\n",
          QStringLiteral("項目 '単価' : '12a' は有効な数値ではありません。"), 2},
-        {"KindOutOfRange", first + "1002\tb\t1\t40000\r\n",
-         QStringLiteral("項目 '品種' は -32768 から 32767 の範囲が許されます"), 2},
+        // An item's kind is 0 (its classification's) to 9999: a line takes nothing else.
+        {"KindBeyondItsRange", first + "1002\tb\t1\t20000\r\n",
+         QStringLiteral("項目 '品種' は 0 から 9999 の範囲が許されます"), 2},
+        {"KindBeyondEveryKind", first + "1002\tb\t1\t99999\r\n",
+         QStringLiteral("項目 '品種' は 0 から 9999 の範囲が許されます"), 2},
         {"NulInAName",
          first + sjis(QStringLiteral("1002\t型")) + QByteArray("\0", 1)
              + sjis(QStringLiteral("枠\t1\t100\r\n")),

@@ -164,7 +164,7 @@ def levels(slots):
             f64(r, 16 + 8 * i, total)      # fTKin
             f64(r, 400 + 8 * i, total / 10)  # fTZei
             i16(r, 424 + 2 * i, kou + 1)   # fPNo
-            i16(r, 478 + 2 * i, 2)         # fLayout
+            i16(r, 478 + 2 * i, 3)         # fLayout
             i8(r, 604 + i, 1)              # fPrtFlg
             f64(r, 679 + 8 * i, 1.5)       # fTEGen4
         out.append(r)

@@ -234,10 +234,10 @@ TEST_F(MaterialSummaryTest, MaterialOnlyAndCostOnly)
     EXPECT_EQ(shape(run()),
               (QStringList {"1200:電線", "12001:品12001", ":品  種  小  計", ":材　料　費　小　計",
                             ":合　  　    計"}));
-    setRow("Z9MEISAI.DB", {Key, 0, 1}, {{"fHinsyu", 9901}, {"fHinCD", "990101"}});
+    setRow("Z9MEISAI.DB", {Key, 0, 1}, {{"fHinsyu", 9901}, {"fHinCD", "90101"}});
     const Result costOnly = run();
     EXPECT_EQ(shape(costOnly),
-              (QStringList {"9900:経費", "9901:労務", "990101:品12001", ":その他３　小　計",
+              (QStringList {"9900:経費", "9901:労務", "90101:品12001", ":その他３　小　計",
                             ":経　費　合　計", ":合　  　    計"}));
     EXPECT_EQ(costOnly.totals.mid(0, 3), (QStringList {"", "", ""}));
     EXPECT_EQ(costOnly.totals.mid(15, 3), (QStringList {"100", "0", "100"}));
